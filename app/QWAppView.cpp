@@ -27,6 +27,7 @@
 #include "resources/GkRscArchiver.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWquestionMenu.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
@@ -207,8 +208,8 @@ GkPopupMenu* QWAppView::fontMenu() const {
 }
 
 GkPopupMenu* QWAppView::fontMenuOf(const GkMenu* bar) {
-    GkPopupMenu* question = bar ? bar->popup(3) : nullptr;
-    return question ? question->popup(11) : nullptr;
+    GkPopupMenu* question = bar ? bar->popup(kMenuQuestion) : nullptr;
+    return question ? question->popup(kQuestFont) : nullptr;
 }
 
 void QWAppView::fillFontMenu(GkMenu& bar) {

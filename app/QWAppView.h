@@ -70,8 +70,6 @@ public:
     // What the pending one-shot timer will do (None when none is pending).
     enum class OneShot { None, Splash, Chooser, QuestionEditor };
     OneShot oneShotKind() const;
-    // The command-line file after shortcut resolution, empty when none.
-    const std::string& commandLinePath() const { return commandLinePath_; }
 
     // ---- start-up ----
     void showSplash();

@@ -125,7 +125,6 @@ protected:
     QWAppView& app() const { return *app_; }
     GkComboBox* chapterCombo() const { return chapterCombo_; }
     GkTextBox* instructions() const { return instructions_; }
-    bool bankWasOpen() const { return bankWasOpen_; }
     void clearBankWasOpen() { bankWasOpen_ = false; }
 
 private:

@@ -18,6 +18,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWquestionMenu.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWgridView.h"
@@ -26,8 +27,6 @@
 GK_DEFINE_CLASS(QWeditFigureView, QWeditView)
 
 namespace {
-
-constexpr int kGoToPosition = 22;
 
 std::string str(int id) { return std::string(QWgetString(id)); }
 
@@ -113,7 +112,7 @@ void QWeditFigureView::updateNavigation(int n, bool enable) {
         if (GkBitMapButton* b = button(i)) gk::enable(*b, on);
     };
     if (enable) set(kSave, true);
-    set(kNext, n <= 51);
+    set(kNext, n < kMaxFigureNumber);
     set(kPrevious, n != 1);
     set(kFirst, n != 1);
     set(kLast, n != last);
@@ -187,17 +186,16 @@ bool QWeditFigureView::loadItem(int n) {
 
 // ---- saving ----
 
-bool QWeditFigureView::checkSave(int mode) {
+bool QWeditFigureView::checkSave(SaveMode mode) {
     QWqBank& b = bank();
-    // The flag is in every bit of kStoreSilently too: a figure stored
-    // before it goes needs no title.
-    const bool allowEmptyTitle = (mode & kAllowEmptyTitle) != 0;
+    // A figure stored before it goes needs no title.
+    const bool allowEmptyTitle = mode == kStoreSilently;
     // The stored entry, and the entry the strip makes of it.
     QWfigureEntry stored, entry;
     bool isNew = false;
     ItemSave save;
     save.itemWord = kStrWordFigure;
-    save.asks = mode != kStoreSilently && (mode & ~kAllowEmptyTitle) == kAsk;
+    save.asks = mode == kAsk;
     save.examine = [&] {
         stored = b.figureEntry(itemNumber());
         entry = stored;
@@ -262,8 +260,8 @@ bool QWeditFigureView::checkSave(int mode) {
 void QWeditFigureView::setupItemMenu(GkPopupMenu& menu) {
     greyTypeItems(menu);
     enableTextItems(menu);
-    enableItem(menu, 21, false);
-    if (GkMenuItem* item = menu.item(kGoToPosition)) {
+    enableItem(menu, kQuestAddChoice, false);
+    if (GkMenuItem* item = menu.item(kQuestGoTo)) {
         item->setText(str(kStrMenuGoToFigure));
         item->setDisabled(bank().figures.size() <= 1);
     }

@@ -18,8 +18,6 @@ class QWeditFigureView : public QWeditView {
     GK_CLASS(QWeditFigureView)
 public:
     static constexpr int kStripHeight = 114;
-    // checkSave's flag that lets a figure be stored without a title.
-    static constexpr int kAllowEmptyTitle = 0x8000;
     static constexpr size_t kMaxTitle = 23;
 
     QWeditFigureView();  // for the class registry
@@ -33,7 +31,7 @@ public:
 
     void disableControls() override;
     void updateNavigation(int number, bool enable) override;
-    bool checkSave(int mode) override;
+    bool checkSave(SaveMode mode) override;
     bool loadItem(int n) override;
     void setupItemMenu(GkPopupMenu& menu) override;
     void cutItem() override;
@@ -42,12 +40,7 @@ public:
     void deleteItem() override;
     void buttonClicked(int button) override;
 
-    GkTextBox* linkedBox() const { return linked_; }
     GkEditLine* titleLine() const { return title_; }
-    GkCheckBox* keepBox() const { return keep_; }
-    GkCheckBox* printBeforeBox() const { return printBefore_; }
-    GkComboBox* linkCombo() const { return link_; }
-    GkTextBox* labelBox() const { return label_; }
 
 private:
     void buildStrip();

@@ -15,6 +15,7 @@
 #include "resources/GkMenus.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWquestionMenu.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
@@ -128,7 +129,7 @@ bool QWeditHeaderView::storeNow() {
     return t->storeHeaderItem(*static_cast<QWheaderQuestion*>(q));
 }
 
-bool QWeditHeaderView::checkSave(int mode) {
+bool QWeditHeaderView::checkSave(SaveMode mode) {
     QWtest* t = test();
     QWquestion* q = question();
     if (t == nullptr || q == nullptr || itemNumber() < 0) return true;
@@ -161,8 +162,8 @@ bool QWeditHeaderView::checkSave(int mode) {
 void QWeditHeaderView::setupItemMenu(GkPopupMenu& menu) {
     greyTypeItems(menu);
     enableTextItems(menu);
-    enableItem(menu, 21, false);
-    enableItem(menu, 22, false);
+    enableItem(menu, kQuestAddChoice, false);
+    enableItem(menu, kQuestGoTo, false);
     QWtest* t = test();
     bindDeleteItem(menu, kStrMenuDeleteHeader,
                    t != nullptr && itemNumber() >= 0 && t->header().blocks[itemNumber()].hasBlock());

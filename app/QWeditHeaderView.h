@@ -30,7 +30,7 @@ public:
 
     void disableControls() override;
     void updateNavigation(int number, bool enable) override;
-    bool checkSave(int mode) override;
+    bool checkSave(SaveMode mode) override;
     bool loadItem(int n) override;
     void setupItemMenu(GkPopupMenu& menu) override;
     void cutItem() override;

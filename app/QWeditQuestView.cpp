@@ -20,6 +20,7 @@
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWquestionMenu.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlGlobals.h"
@@ -30,10 +31,6 @@ GK_DEFINE_CLASS(QWeditQuestView, QWeditView)
 
 namespace {
 
-constexpr int kChoiceColumnsMenu = 7;
-constexpr int kMatchingLayoutMenu = 9;
-constexpr int kAddChoicePosition = 21;
-constexpr int kQuestGoToPosition = 22;
 constexpr int kMaxChoiceElements = 18;
 constexpr int kMaxMatchingElements = 55;
 // The matching question's left items are its elements 1-26.
@@ -41,6 +38,9 @@ constexpr int kMaxLeftItems = 26;
 
 std::string questString(int id) { return std::string(QWgetString(id)); }
 
+
+// The question type of a type item of the Question menu.
+int typeAt(size_t place) { return place == kQuestMatchingQuestion ? kTypeMatchingQuestion : static_cast<int>(place); }
 
 // "a" to "z", then "A" on.
 char listLetter(size_t i) { return i < 26 ? static_cast<char>('a' + i) : static_cast<char>('A' + (i - 26)); }
@@ -201,7 +201,7 @@ void QWeditQuestView::updateNavigation(int n, bool enable) {
         if (GkBitMapButton* b = button(i)) gk::enable(*b, on);
     };
     if (enable) set(kSave, true);
-    set(kNext, n <= 399);
+    set(kNext, n < kMaxQuestionNumber);
     set(kPrevious, n != 1);
     set(kFirst, n != first);
     set(kLast, n != last);
@@ -280,7 +280,7 @@ bool QWeditQuestView::loadItem(int n) {
 
 // ---- saving ----
 
-bool QWeditQuestView::checkSave(int mode) {
+bool QWeditQuestView::checkSave(SaveMode mode) {
     QWqBank& b = bank();
     // What examining the shown question found: the stored entry, and each
     // strip value that differs from it (-1 for one that does not).
@@ -457,12 +457,12 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
             }
         }
     };
-    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
-        const int type = p == 8 ? kTypeMatchingQuestion : static_cast<int>(p);
-        set(p, (p <= 4 && shown < kTypeTrueFalse) || fresh, GkMember(&QWeditQuestView::typeCommand));
+    for (size_t p : kQuestTypeItems) {
+        const int type = typeAt(p);
+        set(p, (type <= kTypeIdentification && shown < kTypeTrueFalse) || fresh, GkMember(&QWeditQuestView::typeCommand));
         if (GkMenuItem* item = menu.item(p)) item->setChecked(type == shown);
     }
-    if (GkPopupMenu* columns = menu.popup(kChoiceColumnsMenu)) {
+    if (GkPopupMenu* columns = menu.popup(kQuestChoiceColumns)) {
         for (size_t i = 0; i < columns->entryCount(); ++i)
             if (GkMenuItem* item = columns->item(i)) {
                 item->setClient(this);
@@ -470,7 +470,7 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
                 item->setDisabled(shown != kTypeMultipleChoice);
             }
     }
-    if (GkPopupMenu* layouts = menu.popup(kMatchingLayoutMenu)) {
+    if (GkPopupMenu* layouts = menu.popup(kQuestMatchingLayout)) {
         for (size_t i = 1; i <= 5 && i < layouts->entryCount(); ++i)
             if (GkMenuItem* item = layouts->item(i)) {
                 item->setClient(this);
@@ -479,13 +479,13 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
             }
     }
     enableTextItems(menu);
-    set(14, true);
+    set(kQuestAlignment, true);
     const int elements = q != nullptr ? q->elementCount() : 0;
-    set(kAddChoicePosition,
+    set(kQuestAddChoice,
         (shown == kTypeMultipleChoice && elements < kMaxChoiceElements) ||
             (shown == kTypeMatchingQuestion && elements < kMaxMatchingElements && q->lastLeftPosition() < kMaxLeftItems),
         GkMember(&QWeditQuestView::addChoiceCommand));
-    if (GkMenuItem* item = menu.item(kQuestGoToPosition)) {
+    if (GkMenuItem* item = menu.item(kQuestGoTo)) {
         item->setText(questString(kStrMenuGoToQuestion));
         item->setDisabled(bank().questions.size() <= 1);
     }
@@ -496,14 +496,14 @@ bool QWeditQuestView::typeCommand(GkObject* sender) {
     GkMenu* bar = app().menuBar();
     GkPopupMenu* menu = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
     for (size_t p = 0; menu != nullptr && p < menu->entryCount(); ++p)
-        if (menu->entry(p) == sender) changeType(p == 8 ? kTypeMatchingQuestion : static_cast<int>(p));
+        if (menu->entry(p) == sender) changeType(typeAt(p));
     return true;
 }
 
 bool QWeditQuestView::columnsCommand(GkObject* sender) {
     GkMenu* bar = app().menuBar();
     GkPopupMenu* menu = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
-    GkPopupMenu* columns = menu != nullptr ? menu->popup(kChoiceColumnsMenu) : nullptr;
+    GkPopupMenu* columns = menu != nullptr ? menu->popup(kQuestChoiceColumns) : nullptr;
     for (size_t p = 0; columns != nullptr && p < columns->entryCount(); ++p)
         if (columns->entry(p) == sender) setChoiceColumns(static_cast<int>(p) + 1);
     return true;
@@ -512,7 +512,7 @@ bool QWeditQuestView::columnsCommand(GkObject* sender) {
 bool QWeditQuestView::layoutCommand(GkObject* sender) {
     GkMenu* bar = app().menuBar();
     GkPopupMenu* menu = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
-    GkPopupMenu* layouts = menu != nullptr ? menu->popup(kMatchingLayoutMenu) : nullptr;
+    GkPopupMenu* layouts = menu != nullptr ? menu->popup(kQuestMatchingLayout) : nullptr;
     for (size_t p = 0; layouts != nullptr && p < layouts->entryCount(); ++p)
         if (layouts->entry(p) == sender) setMatchingLayout(static_cast<int>(p));
     return true;

@@ -35,7 +35,7 @@ public:
 
     void disableControls() override;
     void updateNavigation(int number, bool enable) override;
-    bool checkSave(int mode) override;
+    bool checkSave(SaveMode mode) override;
     bool loadItem(int n) override;
     void setupItemMenu(GkPopupMenu& menu) override;
     void cutItem() override;
@@ -52,12 +52,6 @@ public:
     // The In Test box was clicked.
     void inTestClicked();
 
-    GkComboBox* keyWordCombo() const { return keyWord_; }
-    GkComboBox* difficultyCombo() const { return difficulty_; }
-    GkComboBox* figureCombo() const { return figure_; }
-    GkComboBox* scrambleCombo() const { return scramble_; }
-    GkCheckBox* inTestBox() const { return inTest_; }
-    GkTextBox* typeNameBox() const { return typeName_; }
 
 private:
     void buildStrip();

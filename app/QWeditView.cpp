@@ -15,6 +15,7 @@
 #include "content/QWqElement.h"
 #include "content/QWqItem.h"
 #include "content/QWquestion.h"
+#include "content/QWtextFormat.h"
 #include "content/QWvlInsetBox.h"
 #include "platform/gui/GkFont.h"
 #include "platform/gui/GkFontSelect.h"
@@ -27,6 +28,7 @@
 #include "resources/QWmenuCommands.h"
 #include "resources/QWmessage.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWquestionMenu.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlDoc.h"
@@ -39,35 +41,23 @@ namespace {
 constexpr uint16_t kMdiStyle = 152;
 constexpr int kButtonGap = 2;
 
-// The places of the Question menu's submenus.
-constexpr int kMenuColumns = 7;
-constexpr int kMenuMatchingLayout = 9;
-constexpr int kMenuFont = 11;
-constexpr int kMenuSize = 12;
-constexpr int kMenuStyle = 13;
-constexpr int kMenuUnderline = 3;
-constexpr int kMenuAlign = 14;
-constexpr int kMenuTextColor = 15;
-constexpr int kMenuParagraph = 17;
-constexpr size_t kMenuDeletePosition = 23;
-
 // Style menu position to the style bits it sets.
 uint32_t styleBits(int position) {
     switch (position) {
-        case 1: return 1;
-        case 2: return 2;
-        case 4: return 0x80000;
-        case 5: return 2048;
-        case 6: return 4096;
-        case 7: return 8192;
-        case 9: return 0x20000;
-        case 10: return 0x8000;
-        case 11: return 0x10000;
-        case 20: return 4;
-        case 21: return 0x40000;
-        case 23: return 256;
-        case 24: return 128;
-        case 25: return 512;
+        case kStyleItemBold: return kTextBold;
+        case kStyleItemItalic: return kTextItalic;
+        case kStyleItemHidden: return kTextWord19;
+        case kStyleItemStrikeout: return kTextStrikeOut;
+        case kStyleItemSuperscript: return kTextSuperscript;
+        case kStyleItemSubscript: return kTextSubscript;
+        case kStyleItemSmallCaps: return kTextSmallCaps;
+        case kStyleItemAllCaps: return kTextAllCaps;
+        case kStyleItemOutline: return kTextCaseOption;
+        case kStyleItemUnderline: return kTextUnderline;
+        case kStyleItemUnderlineSpaces: return kTextOverline;
+        case kStyleItemUnderlineWords: return kTextWordUnderline;
+        case kStyleItemUnderlineDouble: return kTextDoubleUnderline;
+        case kStyleItemUnderlineDotted: return kTextDottedUnderline;
         default: return 0;
     }
 }
@@ -315,7 +305,7 @@ void QWeditView::navigate(int button, int last, bool reloadLast) {
     switch (button) {
         case kFirst: loadItem(kLoadFirst); break;
         case kPrevious: loadItem(std::max(n - 1, 1)); break;
-        case kSave: loadItem(n >= last && reloadLast ? -3 : std::min(n + 1, last)); break;
+        case kSave: loadItem(n >= last && reloadLast ? kLoadReload : std::min(n + 1, last)); break;
         case kNext: loadItem(std::min(n + 1, last)); break;
         case kLast: loadItem(kLoadLast); break;
         default: break;
@@ -329,7 +319,7 @@ void QWeditView::enableItem(GkPopupMenu& menu, size_t position, bool enabled) {
 }
 
 void QWeditView::greyTypeItems(GkPopupMenu& menu) {
-    for (size_t p : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u}) {
+    for (size_t p : kQuestTypeItems) {
         enableItem(menu, p, false);
         if (GkMenuItem* item = menu.item(p)) item->setChecked(false);
     }
@@ -339,14 +329,15 @@ void QWeditView::enableTextItems(GkPopupMenu& menu) {
     QWitemView* v = currentItemView();
     const bool text = v != nullptr && v->pieceKind() == kPieceRichText;
     const bool table = v != nullptr && v->inTable();
-    for (size_t p : {11u, 12u, 13u, 15u}) enableItem(menu, p, wholeQuestionMode() || text);
-    enableItem(menu, 17, !table && text);
-    enableItem(menu, 19, !table && v != nullptr && v->canPaste());
-    enableItem(menu, 20, !table);
+    for (size_t p : {kQuestFont, kQuestSize, kQuestStyle, kQuestTextColor})
+        enableItem(menu, p, wholeQuestionMode() || text);
+    enableItem(menu, kQuestParagraph, !table && text);
+    enableItem(menu, kQuestScalePicture, !table && v != nullptr && v->canPaste());
+    enableItem(menu, kQuestAddChoiceSeparator, !table);
 }
 
 void QWeditView::bindDeleteItem(GkPopupMenu& menu, int caption, bool enabled) {
-    GkMenuItem* item = menu.item(kMenuDeletePosition);
+    GkMenuItem* item = menu.item(kQuestDelete);
     if (item == nullptr) return;
     item->setText(viewString(caption));
     item->setDisabled(!enabled);
@@ -436,13 +427,13 @@ void QWeditView::updateEditMenu(GkPopupMenu& menu) {
 void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
     QWquestion* q = question();
     const QWbankHeader& h = bank().header;
-    if (GkPopupMenu* columns = menu.popup(kMenuColumns)) {
+    if (GkPopupMenu* columns = menu.popup(kQuestChoiceColumns)) {
         const int checked = (q != nullptr && q->type() == kTypeMultipleChoice ? q->layoutOption()
                                                                                : h.layout.mcChoiceColumns) - 1;
         for (size_t i = 0; i < columns->entryCount() && i < 6; ++i)
             if (GkMenuItem* item = columns->item(i)) item->setChecked(static_cast<int>(i) == checked);
     }
-    if (GkPopupMenu* layouts = menu.popup(kMenuMatchingLayout)) {
+    if (GkPopupMenu* layouts = menu.popup(kQuestMatchingLayout)) {
         const int checked = (q != nullptr && q->type() == kTypeMatchingQuestion ? q->layoutOption()
                                                                                  : h.layout.defaultMatchingLayout) + 1;
         for (size_t i = 1; i < layouts->entryCount() && i <= 5; ++i)
@@ -453,7 +444,7 @@ void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
 
 // ---- saving ----
 
-bool QWeditView::saveItem(int mode, const ItemSave& save) {
+bool QWeditView::saveItem(SaveMode mode, const ItemSave& save) {
     QWquestion* q = question();
     if (q == nullptr || itemNumber() < 1) return true;
     if (bank().currentChapterId() != loadedChapter()) return checkSaveInLoadedChapter(mode);
@@ -478,7 +469,7 @@ bool QWeditView::saveItem(int mode, const ItemSave& save) {
     return true;
 }
 
-bool QWeditView::checkSaveInLoadedChapter(int mode) {
+bool QWeditView::checkSaveInLoadedChapter(SaveMode mode) {
     QWqBank& b = bank();
     const int own = b.findChapter(loadedChapter());
     // A chapter that is gone took its items with it: nothing is left to store.
@@ -546,11 +537,11 @@ void QWeditView::buttonClicked(int button) {
         case kCut: v->cut(); break;
         case kCopy: v->copy(); break;
         case kPaste: pasteIntoItem(); break;
-        case kBold: applyStyle(1); return;
-        case kItalic: applyStyle(2); return;
-        case kUnderline: applyStyle(20); return;
-        case kSuperscript: applyStyle(6); return;
-        case kSubscript: applyStyle(7); return;
+        case kBold: applyStyle(kStyleItemBold); return;
+        case kItalic: applyStyle(kStyleItemItalic); return;
+        case kUnderline: applyStyle(kStyleItemUnderline); return;
+        case kSuperscript: applyStyle(kStyleItemSuperscript); return;
+        case kSubscript: applyStyle(kStyleItemSubscript); return;
         default: return;
     }
     enableToolButtons(false);
@@ -659,23 +650,26 @@ void QWeditView::bindMenus() {
     bind(bar->findItem(kCmdEditSelectAll), GkMember(&QWeditView::selectAllCommand));
     GkPopupMenu* question = bar->popup(kMenuQuestion);
     if (question == nullptr) return;
-    if (GkPopupMenu* fonts = question->popup(kMenuFont)) bind(fonts->item(0), GkMember(&QWeditView::fontDialogCommand));
-    if (GkPopupMenu* sizes = question->popup(kMenuSize))
-        for (size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
+    if (GkPopupMenu* fonts = question->popup(kQuestFont)) bind(fonts->item(0), GkMember(&QWeditView::fontDialogCommand));
+    if (GkPopupMenu* sizes = question->popup(kQuestSize)) {
+        for (size_t i = 0; i < kSizePointItems; ++i) bind(sizes->item(i), GkMember(&QWeditView::sizeCommand));
+        for (size_t i : {kSizeLarger, kSizeSmaller}) {
             GkMenuItem* item = sizes->item(i);
             bind(item, GkMember(&QWeditView::sizeCommand));
-            if (item != nullptr && i >= 7) item->setTag(static_cast<int32_t>(i));
+            if (item != nullptr) item->setTag(static_cast<int32_t>(i));
         }
-    if (GkPopupMenu* styles = question->popup(kMenuStyle)) {
-        for (size_t i = 0; i < 12; ++i)
-            if (i != kMenuUnderline) bind(styles->item(i), GkMember(&QWeditView::styleCommand));
-        if (GkPopupMenu* underline = styles->popup(kMenuUnderline))
-            for (size_t i = 0; i < 6; ++i) bind(underline->item(i), GkMember(&QWeditView::styleCommand));
     }
-    if (GkPopupMenu* aligns = question->popup(kMenuAlign))
-        for (size_t i = 0; i < 4; ++i) bind(aligns->item(i), GkMember(&QWeditView::alignCommand));
-    bind(question->item(kMenuTextColor), GkMember(&QWeditView::colorCommand));
-    bind(question->item(kMenuParagraph), GkMember(&QWeditView::paragraphCommand));
+    if (GkPopupMenu* styles = question->popup(kQuestStyle)) {
+        for (size_t i = 0; i < kStyleItemCount; ++i)
+            if (i != kStyleItemUnderlineMenu) bind(styles->item(i), GkMember(&QWeditView::styleCommand));
+        if (GkPopupMenu* underline = styles->popup(kStyleItemUnderlineMenu))
+            for (size_t i = 0; i < kStyleUnderlineItemCount; ++i)
+                bind(underline->item(i), GkMember(&QWeditView::styleCommand));
+    }
+    if (GkPopupMenu* aligns = question->popup(kQuestAlignment))
+        for (size_t i = 0; i < kAlignmentItems; ++i) bind(aligns->item(i), GkMember(&QWeditView::alignCommand));
+    bind(question->item(kQuestTextColor), GkMember(&QWeditView::colorCommand));
+    bind(question->item(kQuestParagraph), GkMember(&QWeditView::paragraphCommand));
 }
 
 void QWeditView::releaseMenus() {
@@ -710,23 +704,24 @@ bool QWeditView::sizeCommand(GkObject* sender) {
     auto* item = gkCast<GkMenuItem>(sender);
     if (item == nullptr) return true;
     const int tag = item->tag();
-    applySize(tag == 7 || tag == 8 ? tag : tag, item->text());
+    applySize(tag, item->text());
     return true;
 }
 
 bool QWeditView::styleCommand(GkObject* sender) {
     auto* item = gkCast<GkMenuItem>(sender);
     if (item == nullptr) return true;
-    // An item of the Underline submenu stands at 20 + its position.
+    // An item of the Underline submenu stands at kStyleItemUnderline + its
+    // position.
     GkMenu* bar = app_->menuBar();
     GkPopupMenu* question = bar != nullptr ? bar->popup(kMenuQuestion) : nullptr;
-    GkPopupMenu* styles = question != nullptr ? question->popup(kMenuStyle) : nullptr;
-    GkPopupMenu* underline = styles != nullptr ? styles->popup(kMenuUnderline) : nullptr;
+    GkPopupMenu* styles = question != nullptr ? question->popup(kQuestStyle) : nullptr;
+    GkPopupMenu* underline = styles != nullptr ? styles->popup(kStyleItemUnderlineMenu) : nullptr;
     int position = -1;
     for (size_t i = 0; styles != nullptr && i < styles->entryCount(); ++i)
         if (styles->entry(i) == item) position = static_cast<int>(i);
     for (size_t i = 0; position < 0 && underline != nullptr && i < underline->entryCount(); ++i)
-        if (underline->entry(i) == item) position = 20 + static_cast<int>(i);
+        if (underline->entry(i) == item) position = kStyleItemUnderline + static_cast<int>(i);
     if (position >= 0) applyStyle(position);
     return true;
 }
@@ -772,13 +767,13 @@ bool QWeditView::chooseFont() {
 }
 
 void QWeditView::applySize(int position, const std::string& caption) {
-    if (position == 7 || position == 8) {
+    if (position == kSizeLarger || position == kSizeSmaller) {
         auto* text = dynamic_cast<QWVellumView*>(currentItemView());
         if (text == nullptr) return;
         const std::string_view list = QWgetString(kStrFontSizeList);
         const int current = text->currentPointSize();
         int chosen = 0;
-        if (position == 7) {
+        if (position == kSizeLarger) {
             for (unsigned char c : list)
                 if (c > current) {
                     chosen = c;
@@ -800,8 +795,8 @@ void QWeditView::applySize(int position, const std::string& caption) {
 
 void QWeditView::applyStyle(int position) {
     const uint32_t bits = styleBits(position);
-    const uint32_t mask = position == 0 ? 0xFFFFFFFFu : bits;
-    if (position != 0 && bits == 0) return;
+    const uint32_t mask = position == kStyleItemPlain ? 0xFFFFFFFFu : bits;
+    if (position != kStyleItemPlain && bits == 0) return;
     page_->format([&](QWitemView& view, bool batch) {
         if (auto* text = dynamic_cast<QWVellumView*>(&view)) text->setStyle(bits, mask, batch);
     });

@@ -40,11 +40,10 @@ public:
     // The window kinds of the editors.
     enum Kind { kQuestionEditor = 2, kFigureEditor = 3, kPageHeader1 = 4, kPageHeader2 = 5, kSectionHeader = 6,
                 kAnswerSheetHeader = 7 };
-    // checkSave's modes.
-    static constexpr int kStoreSilently = -1;
-    static constexpr int kStore = 0;
-    static constexpr int kAsk = 1;
-    static constexpr int kAskAndReload = 2;
+    // checkSave's modes: store without asking (an item about to go, which
+    // a figure may leave untitled), store, ask first, ask first and read
+    // the item again on No.
+    enum SaveMode : int { kStoreSilently = -1, kStore = 0, kAsk = 1, kAskAndReload = 2 };
     static constexpr uint32_t kActivationDelay = 250;
     static constexpr int kMinSize = 150;
 
@@ -62,9 +61,8 @@ public:
     virtual void disableControls();
     virtual void enableToolButtons(bool disableAll);
     virtual void updateNavigation(int /*number*/, bool /*enable*/) {}
-    // Stores the shown item when it changed (mode: kStore, kAsk,
-    // kAskAndReload, kStoreSilently); false when it must stay shown.
-    virtual bool checkSave(int /*mode*/) { return false; }
+    // Stores the shown item when it changed; false when it must stay shown.
+    virtual bool checkSave(SaveMode /*mode*/) { return false; }
     // n > 0 the item's number, else a QWloadItem code.
     virtual bool loadItem(int /*n*/) { return false; }
     // The Question menu's items for this editor.
@@ -125,7 +123,6 @@ public:
     // editor.
     void startActivationTimer();
     bool activationPending() const { return activationTimer_ != nullptr; }
-    bool keyRepeatPending() const { return keyRepeatTimer_ != nullptr; }
     // A whole-item delete or cut (message 157) and copy (158): false when
     // the user declined or the store failed.
     bool confirmDelete(int itemWord);
@@ -177,11 +174,11 @@ protected:
     // shown.  A store the bank refused is told with its cause (message 455)
     // and the edits stay shown, so that Save or Next stores them once the
     // disk has room.
-    bool saveItem(int mode, const ItemSave& save);
+    bool saveItem(SaveMode mode, const ItemSave& save);
     // Edits shown for a chapter that is no longer the bank's current one are
     // stored in their own chapter: the bank reads it for the store and goes
     // back. False when that chapter cannot be read (the edits stay shown).
-    bool checkSaveInLoadedChapter(int mode);
+    bool checkSaveInLoadedChapter(SaveMode mode);
     // Remembers the shown item (after a load).
     void setItemNumber(int n) { itemNumber_ = n; }
     void setLoadedChapter(int c) { loadedChapter_ = c; }

@@ -10,6 +10,7 @@
 #include "resources/GkNamedCallback.h"
 #include "resources/QWmenuCommands.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWquestionMenu.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtest.h"
 #include "selection/QWtestHeader.h"
@@ -40,11 +41,9 @@ const GkNamedCallback gSelSelected("QWAppView", "mSelSelected", GkMember(&QWAppV
 const GkNamedCallback gWindSelected("QWAppView", "mWindSelected", GkMember(&QWAppView::mWindSelected));
 const GkNamedCallback gHelpSelected("QWAppView", "mHelpSelected", GkMember(&QWAppView::mHelpSelected));
 
-// Places in the Question menu.
-constexpr size_t kQuestColumns = 7, kQuestMatching = 9, kQuestFont = 11, kQuestSize = 12, kQuestStyle = 13,
-                 kQuestAlign = 14, kQuestGoTo = 22;
-// Places in the Size, Alignment, Table, Test, Selection and Help menus.
-constexpr size_t kSizeLarger = 7, kSizeSmaller = 8, kAlignJustify = 3, kTableInsert = 0, kTableBorders = 12;
+// Places in the Table, Test, Selection and Help menus (the Question menu's
+// are in resources/QWquestionMenu.h).
+constexpr size_t kTableInsert = 0, kTableBorders = 12;
 constexpr size_t kTestCreate = 0, kTestByType = 1, kTestDelete = 3, kTestMove = 4;
 constexpr size_t kSelOdd = 0, kSelEven = 1, kSelAll = 2, kSelDisplayed = 3, kSelAuto = 4, kSelReorder = 6,
                  kSelUnselect = 7;
@@ -169,10 +168,10 @@ bool QWAppView::mQuestSelected(GkObject* sender) {
             e->setupItemMenu(m);
             e->updateQuestionMenu(m);
             // The submenus open for what their items can act on.
-            setPlace(m, kQuestColumns, e->questionType() == kTypeMultipleChoice);
-            setPlace(m, kQuestMatching, e->questionType() == kTypeMatchingQuestion);
+            setPlace(m, kQuestChoiceColumns, e->questionType() == kTypeMultipleChoice);
+            setPlace(m, kQuestMatchingLayout, e->questionType() == kTypeMatchingQuestion);
             for (size_t p : {kQuestFont, kQuestSize, kQuestStyle}) setPlace(m, p, textCommands(app));
-            setPlace(m, kQuestAlign, true);
+            setPlace(m, kQuestAlignment, true);
             return;
         }
         setAll(m, false);

@@ -38,8 +38,8 @@ bool kindFits(int kind, int itemType) {
     if (kind == kElementStem) return true;
     if (itemType == kTypeFigure || itemType == 8 || itemType == kTypeTestHeader) return false;
     if (kind == kElementAnswer || kind == kElementExplanation) return true;
-    if (itemType == kTypeMultipleChoice) return kind >= 1 && kind <= 63;
-    if (itemType == kTypeMatchingQuestion) return (kind >= 1 && kind <= 63) || (kind >= kElementRightFirst && kind <= 127);
+    if (itemType == kTypeMultipleChoice) return QWisChoiceKind(kind);
+    if (itemType == kTypeMatchingQuestion) return QWisPairKind(kind);
     return false;
 }
 

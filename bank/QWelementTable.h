@@ -34,6 +34,14 @@ enum QWelementKind : uint8_t {
     kElementExplanation = 251,
 };
 
+// Element kinds 1-63: a multiple-choice question's choices, a matching
+// question's left items.
+constexpr bool QWisChoiceKind(int kind) { return kind >= 1 && kind <= 63; }
+// Element kinds 65-127: a matching question's right items.
+constexpr bool QWisRightKind(int kind) { return kind >= kElementRightFirst && kind <= 127; }
+// Either: the elements that stand in rows beside one another.
+constexpr bool QWisPairKind(int kind) { return QWisChoiceKind(kind) || QWisRightKind(kind); }
+
 struct QWelementEntry {
     int32_t length = 0;
     uint8_t pieceKind = 0;

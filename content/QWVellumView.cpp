@@ -18,6 +18,7 @@
 #include "platform/gui/GkPort.h"
 #include "resources/GkMenus.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWquestionMenu.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -41,17 +42,6 @@ constexpr int16_t kCaretHide = 4;
 constexpr int32_t kSpacingOneAndHalf = 0x18000;
 constexpr int32_t kSpacingDouble = 0x20000;
 constexpr int kSpacingExact = 3;
-
-// The submenus of the Question menu whose check marks follow the selection.
-constexpr size_t kFontMenu = 11;
-constexpr size_t kSizeMenu = 12;
-constexpr size_t kStyleMenu = 13;
-constexpr size_t kAlignMenu = 14;
-constexpr size_t kUnderlineMenu = 3;
-// The Font menu's faces start at this position.
-constexpr size_t kFirstFace = 2;
-constexpr size_t kSizeItems = 6;
-constexpr size_t kAlignItems = 4;
 
 // Style attributes and the Style menu positions they check, in order: where
 // two share a position the later decides.
@@ -349,7 +339,7 @@ bool QWVellumView::onKey(int code, int character) {
         // The view took its new height: its lines are drawn again.
         if (after != before) gk::invalidate(*this);
         if (action == EditAction::Backspace && vlGetTextSize(document_) == 0)
-            guarded([&] { vlInvalidateDocument(document_, true, false); });
+            guarded([&] { vlInvalidateDocument(document_, {.page = true}); });
     }
     if (hasSelection() != hadSelection) editor_->enableToolButtons(false);
     return true;
@@ -643,11 +633,11 @@ void QWVellumView::chooseTextColor() {
 void QWVellumView::updateMenus(GkMenu& menuBar) {
     GkPopupMenu* question = menuBar.popup(kMenuQuestion);
     if (question == nullptr) return;
-    GkPopupMenu* fonts = question->popup(kFontMenu);
-    GkPopupMenu* sizes = question->popup(kSizeMenu);
-    GkPopupMenu* styles = question->popup(kStyleMenu);
-    GkPopupMenu* aligns = question->popup(kAlignMenu);
-    GkPopupMenu* underlines = styles != nullptr ? styles->popup(kUnderlineMenu) : nullptr;
+    GkPopupMenu* fonts = question->popup(kQuestFont);
+    GkPopupMenu* sizes = question->popup(kQuestSize);
+    GkPopupMenu* styles = question->popup(kQuestStyle);
+    GkPopupMenu* aligns = question->popup(kQuestAlignment);
+    GkPopupMenu* underlines = styles != nullptr ? styles->popup(kStyleItemUnderlineMenu) : nullptr;
     for (GkMenu* m : {static_cast<GkMenu*>(fonts), static_cast<GkMenu*>(sizes), static_cast<GkMenu*>(styles),
                       static_cast<GkMenu*>(aligns)})
         uncheckAll(m);
@@ -667,17 +657,17 @@ void QWVellumView::updateMenus(GkMenu& menuBar) {
     if (fonts != nullptr && static_cast<uint8_t>(fontSame.faceName[0]) == 0xFF && uniform(same.fontIndex)) {
         const vlNameView name = vlFontName(&font, false);
         const std::string face(name.text, static_cast<size_t>(name.length));
-        for (size_t i = kFirstFace; i < fonts->entryCount(); ++i)
+        for (size_t i = kFontFirstFace; i < fonts->entryCount(); ++i)
             if (GkMenuItem* item = fonts->item(i); item != nullptr && item->text() == face) check(fonts, i, true);
     }
     if (sizes != nullptr && uniform(same.size)) {
-        for (size_t i = 0; i < kSizeItems && i < sizes->entryCount(); ++i) {
+        for (size_t i = 0; i < kSizePointItems && i < sizes->entryCount(); ++i) {
             GkMenuItem* item = sizes->item(i);
             if (item != nullptr && std::atoi(item->text().c_str()) == (style.size >> 16)) check(sizes, i, true);
         }
     }
     if (aligns != nullptr && uniform(parSame.alignment) && par.alignment >= 0 &&
-        static_cast<size_t>(par.alignment) < kAlignItems)
+        static_cast<size_t>(par.alignment) < kAlignmentItems)
         check(aligns, static_cast<size_t>(par.alignment), true);
     if (styles != nullptr) {
         bool plain = true;

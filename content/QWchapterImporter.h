@@ -75,9 +75,6 @@ public:
     int chaptersImported() const { return chapters_; }
     int32_t questionsImported() const { return questions_; }
     int32_t figuresImported() const { return figures_; }
-    // The open bank's number for source key word (difficulty) n, 0-255.
-    int keyWordFor(int n) const { return keyWordMap_[static_cast<uint8_t>(n)]; }
-    int difficultyFor(int n) const { return difficultyMap_[static_cast<uint8_t>(n)]; }
 
 private:
     // Copies one chapter; false when the import ends.

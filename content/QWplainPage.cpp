@@ -5,9 +5,9 @@
 QWplainPage::QWplainPage(int32_t top, int32_t bottom, GkPrinter* printer)
     : top_(top), bottom_(bottom), y_(top), printer_(printer) {}
 
-int QWplainPage::newPage(int32_t, int32_t) {
-    if (printer_ == nullptr || !printer_->newPage()) return 0;
+QWbreakResult QWplainPage::newPage(int32_t, int32_t) {
+    if (printer_ == nullptr || !printer_->newPage()) return kBreakStop;
     ++pages_;
     y_ = top_;
-    return 1;
+    return kBreakBeforeRange;
 }

@@ -18,7 +18,7 @@ public:
     void advance(int32_t dy) override { y_ += dy; }
     int32_t pageBottom() const override { return bottom_; }
     bool secondColumn() const override { return false; }
-    int newPage(int32_t a, int32_t b) override;
+    QWbreakResult newPage(int32_t a, int32_t b) override;
 
     int pages() const { return pages_; }
 

@@ -236,7 +236,7 @@ int64_t QWqElement::writeText(int part, std::string& out, int layoutKind) const 
             uint32_t attributes = vlGetDocAttributes(doc);
             vlSetDocAttributes(doc, attributes | vlAttrCountLines);
             // Lines built before counting was on carry no counts: built again.
-            if ((attributes & vlAttrCountLines) == 0) vlInvalidateDocument(doc, false, true);
+            if ((attributes & vlAttrCountLines) == 0) vlInvalidateDocument(doc, {.text = true});
             vlGetDocHeight(doc, 1);
             int32_t lines = vlCountLines(doc);
             for (int32_t line = 1; line <= lines; ++line) {

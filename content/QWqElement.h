@@ -106,7 +106,6 @@ public:
     void setKind(int kind);
     int32_t x() const { return x_; }
     int32_t y() const { return y_; }
-    void setY(int32_t y) { y_ = y; }
     int32_t height() const { return height_; }
     void setHeight(int32_t h) { height_ = h; }
     int32_t width() const { return width_; }

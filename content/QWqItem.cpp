@@ -461,7 +461,7 @@ bool QWqItem::layoutAt(int32_t x, int32_t width, int mode) {
     page.left = x;
     page.right = x + width;
     vlSetAreas(document_, &page, nullptr);
-    vlInvalidateDocument(document_, true, true);
+    vlInvalidateDocument(document_, {.page = true, .text = true});
     int32_t height = target_.toTarget(vlGetDocHeight(document_, 1));
     if (mode == 1 || height == height_) {
         page.bottom = y_ + height;
@@ -472,14 +472,14 @@ bool QWqItem::layoutAt(int32_t x, int32_t width, int mode) {
     }
     // Laid out again at the old place, as it was.
     vlSetAreas(document_, &saved, nullptr);
-    vlInvalidateDocument(document_, true, true);
+    vlInvalidateDocument(document_, {.page = true, .text = true});
     return false;
 }
 
 int32_t QWqItem::baselineOffset(GkPort& port) const {
     if (document_ == nullptr) return -1;
     vlRect line{};
-    int32_t descent = vlGetCharRect(document_, 0, false, false, &line);
+    int32_t descent = vlGetCharRect(document_, 0, {}, &line);
     int32_t baseline = line.bottom - line.top - descent;
     if (target_.isPrinter()) {
         qwdraw::TextMetrics metrics;

@@ -24,12 +24,6 @@ QWpageMetrics& defaultMetrics() {
     return metrics;
 }
 
-bool isChoiceKind(int kind) {
-    return kind >= 1 && kind <= 63;
-}
-bool isRightKind(int kind) {
-    return kind >= kElementRightFirst && kind <= 127;
-}
 
 }  // namespace
 
@@ -244,7 +238,7 @@ int16_t QWquestion::validate(int8_t scrambleCount) {
             int firstEmpty = 0;
             for (int p = 1; p < count && code == 0; ++p) {
                 int k = slot(p).kind;
-                if (right ? !isRightKind(k) : !isChoiceKind(k)) continue;
+                if (right ? !QWisRightKind(k) : !QWisChoiceKind(k)) continue;
                 if (!slot(p).filled) {
                     if (firstEmpty == 0) firstEmpty = k;
                     continue;
@@ -426,7 +420,7 @@ QWqElement* QWquestion::getElement(int position) const {
 
 int QWquestion::countChoices() const {
     return static_cast<int>(
-        std::count_if(elements_.begin(), elements_.end(), [](const auto& e) { return isChoiceKind(e->kind()); }));
+        std::count_if(elements_.begin(), elements_.end(), [](const auto& e) { return QWisChoiceKind(e->kind()); }));
 }
 
 int32_t QWquestion::answerText() const {
@@ -483,7 +477,7 @@ void QWquestion::buildFieldOrder() {
             next = 0, previous = p - 1;
         } else if (k == kElementStem) {
             next = 1, previous = count - 1;
-        } else if (isChoiceKind(k)) {
+        } else if (QWisChoiceKind(k)) {
             next = p + 2, previous = p - 2;
             if (p == 1) previous = 0;
             if (lastLeftPosition_ == 0) lastLeftPosition_ = static_cast<uint8_t>(p);
@@ -554,7 +548,7 @@ void QWquestion::addChoice() {
     auto last = [&](bool right) -> QWqElement* {
         for (int p = answer - 1; p >= 1; --p) {
             QWqElement* e = elements_[static_cast<size_t>(p)].get();
-            if (right ? isRightKind(e->kind()) : isChoiceKind(e->kind())) return e;
+            if (right ? QWisRightKind(e->kind()) : QWisChoiceKind(e->kind())) return e;
         }
         return nullptr;
     };
@@ -595,7 +589,7 @@ QWqItem* QWquestion::hitTest(int32_t x, int32_t y, int modifiers) {
         // it (label gap and label width) nor what lies further left: a click
         // there belongs to its left neighbour, found further on.
         const int k = e.kind();
-        const bool laterColumn = isRightKind(k) || (type_ == kTypeMultipleChoice && isChoiceKind(k) &&
+        const bool laterColumn = QWisRightKind(k) || (type_ == kTypeMultipleChoice && QWisChoiceKind(k) &&
                                                     (k - 1) % columns != 0);
         for (int i = e.itemCount() - 1; i >= 0; --i) {
             QWqItem* item = e.getItem(i);
@@ -625,10 +619,10 @@ int32_t QWquestion::rowPartnerHeight(int e) const {
             if (p != e) tallest = std::max(tallest, elements_[static_cast<size_t>(p)]->height());
         }
     } else if (type_ == kTypeMatchingQuestion) {
-        const int partner = isChoiceKind(k) ? e + 1 : e - 1;
+        const int partner = QWisChoiceKind(k) ? e + 1 : e - 1;
         const QWqElement* other = getElement(partner);
-        if (other != nullptr && other->kind() >= 1 && other->kind() <= 127 &&
-            (isChoiceKind(k) || isChoiceKind(other->kind())))
+        if (other != nullptr && QWisPairKind(other->kind()) &&
+            (QWisChoiceKind(k) || QWisChoiceKind(other->kind())))
             tallest = other->height();
     }
     return tallest;
@@ -650,7 +644,7 @@ void QWquestion::reflow(int element, int index, int32_t delta) {
         if (other > std::min(before, after) && other < std::max(before, after))
             rowChange = delta > 0 ? after - other : other - before;
         if (type_ == kTypeMatchingQuestion) {
-            rowEnd = isChoiceKind(changed->kind()) ? element + 1 : element;
+            rowEnd = QWisChoiceKind(changed->kind()) ? element + 1 : element;
         } else {
             const int C = choiceColumns();
             rowEnd = std::min(elementCount() - 1, element - ((element - 1) % C) + C - 1);

@@ -23,7 +23,7 @@ constexpr uint8_t kAbsoluteAlignment = 17;
 // The height of the text from the offset to its end, in the document's pixels.
 int32_t heightFrom(vlDocRef doc, int32_t offset) {
     vlRect line{};
-    vlGetCharRect(doc, offset, false, false, &line);
+    vlGetCharRect(doc, offset, {}, &line);
     return std::max<int32_t>(0, vlGetDocHeight(doc, 0) - line.top);
 }
 
@@ -41,9 +41,9 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
     int32_t top = page.currentY();
     bool fresh = false;  // a page was just started for this element
     auto turnPage = [&]() -> bool {
-        int r = page.newPage(a, b);
-        if (r == 0) return false;
-        if (r == 2) q.setDrawEnabled(true);
+        const QWbreakResult r = page.newPage(a, b);
+        if (r == kBreakStop) return false;
+        if (r == kBreakDrawn) q.setDrawEnabled(true);
         used = 0;
         top = page.currentY();
         fresh = true;
@@ -56,7 +56,7 @@ int32_t QWqElement::draw(int part, GkPort& port, vlDevice* device, QWpageState& 
             bool breaks = picture;
             if (!picture && item.document() != nullptr) {
                 vlRect line{};
-                vlGetCharRect(item.document(), 0, false, false, &line);
+                vlGetCharRect(item.document(), 0, {}, &line);
                 breaks = top + used + q.toTarget(line.bottom - line.top) > page.pageBottom();
             }
             if (breaks && !turnPage()) return -1;
@@ -146,7 +146,7 @@ int32_t QWquestion::drawElements(int part, GkPort& port, vlDevice* device, QWpag
         if (part == kPartQuestion && (k == kElementAnswer || k == kElementExplanation)) continue;
         if (part == kPartAnswer && k != kElementAnswer) continue;
         if (part == kPartExplanation && k != kElementExplanation) continue;
-        const bool pair = k >= 1 && k <= 127 && k != 64;
+        const bool pair = QWisPairKind(k);
         if (gaps) {
             if (k == kElementAnswer) {
                 int32_t gap = pending + gapBeforeAnswer_;
@@ -170,8 +170,7 @@ int32_t QWquestion::drawElements(int part, GkPort& port, vlDevice* device, QWpag
             if (type_ == kTypeMultipleChoice) open = C > 1 && k % C != 0;
             if (type_ == kTypeMatchingQuestion)
                 open = k < kElementRightFirst && p + 1 < elementCount() &&
-                       elements_[static_cast<size_t>(p + 1)]->kind() >= kElementRightFirst &&
-                       elements_[static_cast<size_t>(p + 1)]->kind() <= 127;
+                       QWisRightKind(elements_[static_cast<size_t>(p + 1)]->kind());
             rowPending = open;
             if (!open) {
                 add(pending + (type_ == kTypeMultipleChoice ? gapBetweenChoices_ : gapBetweenPairs_));

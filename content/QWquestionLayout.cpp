@@ -51,10 +51,6 @@ void fitMatchingColumns(MatchingColumns& m, int32_t room, int32_t least) {
     m.leftWidth = shared - m.rightWidth;
 }
 
-bool isChoiceElementKind(int kind) {
-    return kind >= 1 && kind <= 63;
-}
-
 // A port for measuring labels: the caller's, or one opened on the target
 // (on a small bitmap when there is none).
 class LabelPort {
@@ -223,7 +219,7 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
     std::vector<ElementPlace> places(static_cast<size_t>(elementCount()));
     for (int p = 0; p < elementCount(); ++p) {
         int k = elements_[static_cast<size_t>(p)]->kind();
-        if (scrambled && isChoiceElementKind(k)) k = p;
+        if (scrambled && QWisChoiceKind(k)) k = p;
         ElementPlace& place = places[static_cast<size_t>(p)];
         place.kind = k;
         int32_t& x = place.x;

@@ -15,11 +15,17 @@ enum QWtextStyleBit : uint32_t {
     kTextBold = 1,
     kTextItalic = 2,
     kTextUnderline = 4,
+    kTextDoubleUnderline = 128,
+    kTextWordUnderline = 256,
+    kTextDottedUnderline = 512,
+    kTextStrikeOut = 2048,
     kTextSuperscript = 4096,
     kTextSubscript = 8192,
     kTextAllCaps = 0x8000,
     kTextCaseOption = 0x10000,
+    kTextSmallCaps = 0x20000,
     kTextOverline = 0x40000,
+    kTextWord19 = 0x80000,  // what the Style menu's Hidden sets
 };
 
 // The most keys getStoredTextKinds gives.

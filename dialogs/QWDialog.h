@@ -37,7 +37,6 @@ public:
     QWappContext* application() const { return app_; }
     QWEditLine* currentEditField() const { return currentEdit_; }
     const GkFont& textBoxFont() const { return textBoxFont_; }
-    const GkFont& fieldFont() const { return fieldFont_; }
 
     // Reads the layout into this dialog and puts it on screen (hidden until
     // the modal run); false after message 198 when it cannot be had.

@@ -17,7 +17,6 @@ public:
     QWaboutBox(int width, int height, const std::string& title, const std::string& text, GkWindow* parent);
     GkTextBox* textBox() const { return text_; }
     GkPushButton* okButton() const { return ok_; }
-    int separatorTop() const { return separatorTop_; }
     bool paint(const GkRectangle& area) override;
 
 private:

@@ -433,7 +433,7 @@ void QWwebCTexporter::writeElements(const QWquestion& question) {
             if (QWwebCTtypeOf(type) == QWwebCTtypeOf(kTypeShortAnswer)) writeShortAnswer(*e);
             if (type != kTypeEssay) continue;
             writeLine(":ANSWER:H");
-        } else if (kind >= 1 && kind <= 63 && type == kTypeMultipleChoice) {
+        } else if (QWisChoiceKind(kind) && type == kTypeMultipleChoice) {
             writeLine(":ANSWER" + std::to_string(p) + ":" + (kind == question.answer() ? "100" : "0") + ":H");
         } else if (kind != 0) {
             // Only the types above are written (QWwebCTtypeOf).

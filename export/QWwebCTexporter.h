@@ -75,12 +75,9 @@ public:
     size_t questionsMissing() const { return missing_.size(); }
     // Whether a failure stopped the export (told; nothing of it was kept).
     bool failed() const { return failed_; }
-    const std::vector<std::string>& leftOut() const { return leftOut_; }
     int filesWritten() const { return files_; }
     int gifsWritten() const { return gifs_; }
     int picturesWithoutGif() const { return withoutGif_; }
-    // The folder the files went into (set once it was made).
-    const std::string& folderPath() const { return folder_; }
 
     // The line of a question title and of its category (without CR LF).
     std::string titleLine(int number, int keyWord) const;

@@ -176,11 +176,11 @@ int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number, QWheaderQu
     return 1;
 }
 
-int QWprintJob::startAnswerKeyPage() {
+QWbreakResult QWprintJob::startAnswerKeyPage() {
     pageKind = kPageKey;
     if (!onFirstPage) drawPageNumber(kNumberBottom);
     // The key numbers its pages from 1.
-    const int r = onFirstPage ? pageBreakPlainTo(1) : pageBreakPlain();
+    const QWbreakResult r = onFirstPage ? pageBreakPlainTo(1) : pageBreakPlain();
     if (r == kBreakStop) return kBreakStop;
     const int lineHeight = port_->fontHeight();
     if (page >= firstPage) {

@@ -306,12 +306,12 @@ bool QWprintJob::printBankFigure(int number) {
 
 // ---- pages ----
 
-int QWprintJob::bankPageBreak() {
+QWbreakResult QWprintJob::bankPageBreak() {
     // A change to the second column is no new page: no footer, no header,
     // and the column starts below the page's header.
     const bool columnChange = twoColumns() && !inSecondColumn;
     if (!columnChange) drawMacroLine(kFooterLine);
-    const int r = pageBreak();
+    const QWbreakResult r = pageBreak();
     if (r == kBreakStop) {
         if (mode == kPrintPrinter) runResult = kRunStop;
         return kBreakStop;

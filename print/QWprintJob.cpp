@@ -105,7 +105,6 @@ bool QWprintJob::beginOutput() {
     formatDateTime();
     const QWlayoutRecord& layout = bankHeader->layout;
     font = GkFont(layout.numberFont.view(), layout.numberFontSize, layout.numberFontStyle & 7);
-    lineGap = 2;
     if (!(mode == kPrintPreview ? beginPreview() : beginPrinter())) return false;
     port_->setFont(font);
     const int height = port_->fontHeight();
@@ -130,9 +129,7 @@ bool QWprintJob::beginPreview() {
     const QWlayoutRecord& l = bankHeader->layout;
     pageRect = QWpageTextArea(metrics(), preview_->paperRect(), l.leftMargin, l.topMargin, l.rightMargin,
                               l.bottomMargin, false);
-    columnGap = 5;
-    ruleGap = 2;
-    rowGap = 4;
+    setGaps(false);
     port_ = preview_->pagePort();
     deviceBitmap_ = preview_->pageBitmap();
     return true;
@@ -162,13 +159,20 @@ bool QWprintJob::beginPrinter() {
     const QWlayoutRecord& l = bankHeader->layout;
     pageRect = QWpageTextArea(m, {paper.left, paper.top, paper.right, paper.bottom}, l.leftMargin, l.topMargin,
                               l.rightMargin, l.bottomMargin, true);
-    columnGap = static_cast<int16_t>(m.screenToPrinter(5));
-    ruleGap = static_cast<int16_t>(m.screenToPrinter(2));
-    rowGap = static_cast<int16_t>(m.screenToPrinter(4));
-    lineGap = static_cast<int16_t>(m.screenToPrinter(2));
+    setGaps(true);
     abortWindow_ = host_.makePrintingWindow(*printer_);
     devicePrinter_ = printer_.get();
     return true;
+}
+
+void QWprintJob::setGaps(bool printer) {
+    auto device = [&](int16_t screen) {
+        return printer ? static_cast<int16_t>(metrics().screenToPrinter(screen)) : screen;
+    };
+    columnGap = device(kScreenColumnGap);
+    ruleGap = device(kScreenRuleGap);
+    rowGap = device(kScreenRowGap);
+    lineGap = device(kScreenLineGap);
 }
 
 GkRectangle QWpageTextArea(const QWpageMetrics& metrics, const GkRectangle& paper, int16_t leftMargin,
@@ -298,7 +302,7 @@ int32_t QWprintJob::drawQuestion(QWquestion& question, int part, NewPageOperatio
     return used;
 }
 
-int QWprintJob::newPage(int32_t, int32_t) {
+QWbreakResult QWprintJob::newPage(int32_t, int32_t) {
     return (this->*newPageOperation_)();
 }
 

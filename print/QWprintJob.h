@@ -68,8 +68,6 @@ enum QWrunResult : uint8_t { kRunStop = 0, kRunNext = 1, kRunDialog = 2, kRunPri
 // asked for, the teacher cancelled it, the printer failed, or the range
 // asked for held no page of the printout (nothing was printed).
 enum class QWprintOutcome : uint8_t { None, Finished, Cancelled, Failed, NothingInRange };
-// What a page break leads to.
-enum QWbreakResult : int { kBreakStop = 0, kBreakBeforeRange = 1, kBreakDrawn = 2 };
 // Where a version prints its page numbers.
 enum QWpageNumberPlace : int { kNumberTop = 0, kNumberBottom = 1, kNumberNone = 2 };
 
@@ -112,7 +110,7 @@ public:
     static constexpr int kTypeSlots = 8;
 
     // A new-page operation of the job, as question drawing calls it.
-    using NewPageOperation = int (QWprintJob::*)();
+    using NewPageOperation = QWbreakResult (QWprintJob::*)();
     // Told of every page put out, when it is finished.
     using PageObserver = std::function<void(const QWoutputPage&)>;
 
@@ -257,7 +255,7 @@ private:
     [[nodiscard]] bool printBankFigure(int number);
     // The footer, the next column or page, the header: the new-page operation
     // of bank printing (kBreakStop when the run stops).
-    int bankPageBreak();
+    QWbreakResult bankPageBreak();
     // Expands and draws the header (kHeaderLine) or footer (kFooterLine) line.
     enum QWmacroLine : int { kFooterLine = 0, kHeaderLine = 1 };
     void drawMacroLine(int which);
@@ -267,7 +265,7 @@ private:
     [[nodiscard]] int printAnswerKey();
     // A key page: its title, number, headers and column titles; the page
     // break's result.  The new-page operation of drawing inside the key.
-    int startAnswerKeyPage();
+    QWbreakResult startAnswerKeyPage();
     // Places column `column` at x with its title string; the next column's x.
     int setAnswerKeyColumn(int column, int titleString, int x, uint32_t alignment, int minimumWidth);
     [[nodiscard]] bool printAnswerSheet();
@@ -300,12 +298,12 @@ private:
 
     // ---- pages ----
     // The next column or page: kBreakStop, kBreakBeforeRange, kBreakDrawn.
-    int pageBreak();
+    QWbreakResult pageBreak();
     // A break that always begins a new page, whatever the column option.
-    int pageBreakPlain();
+    QWbreakResult pageBreakPlain();
     // pageBreakPlain to a page numbered `number` (a version, its key or its
     // answer sheet numbering its pages again).
-    int pageBreakPlainTo(int32_t number);
+    QWbreakResult pageBreakPlainTo(int32_t number);
     // Begins the version in `version` on the current page: page and
     // question numbers from the version's first, the top page number and
     // the running headers of a first page.  False when the printer failed.
@@ -319,10 +317,10 @@ private:
     // False when the printer failed.
     [[nodiscard]] bool claimPage();
     // Bottom page number, page break, top page number.
-    int pageBreakWithNumbers();
+    QWbreakResult pageBreakWithNumbers();
     // The new-page operation of test printing: a break with numbers, the
     // running headers, no question on the page yet.
-    int newPage();
+    QWbreakResult newPage();
     // The page number at its place (kNumberTop, kNumberBottom), when the
     // version prints it there.
     void drawPageNumber(int place);
@@ -396,13 +394,11 @@ private:
     int32_t pageBottom() const override { return area.bottom; }
     bool secondColumn() const override { return inSecondColumn; }
     // Calls the new-page operation of the drawing under way.
-    int newPage(int32_t a, int32_t b) override;
+    QWbreakResult newPage(int32_t a, int32_t b) override;
     // Draws the tag waiting for the question being drawn.
     void questionStartsAt(int32_t y) override;
 
     QWpageMetrics& metrics() const;
-    // The drawing device: the printer, or the preview's page bitmap.
-    GkPrinter* devicePrinter() const { return devicePrinter_; }
     GkBitMap* deviceBitmap() const { return deviceBitmap_; }
 
     // ---- context (set by the constructor) ----
@@ -431,10 +427,14 @@ private:
     bool inSecondColumn = false;
     int32_t headerBottom = 0;
     int16_t bankPageHeight = 0;
-    int16_t columnGap = 5;
-    int16_t ruleGap = 2;
-    int16_t rowGap = 4;
-    int16_t lineGap = 2;
+    // The gaps of the answer key's and the statistics' tables and of the
+    // bank's key-word lines, in screen pixels; on the printer these
+    // converted (setGaps).
+    static constexpr int16_t kScreenColumnGap = 5, kScreenRuleGap = 2, kScreenRowGap = 4, kScreenLineGap = 2;
+    int16_t columnGap = kScreenColumnGap;
+    int16_t ruleGap = kScreenRuleGap;
+    int16_t rowGap = kScreenRowGap;
+    int16_t lineGap = kScreenLineGap;
     int16_t infoLineHeight = 0;
     int16_t minSpace = 0;
     int16_t versionsPrinted = 0;
@@ -538,6 +538,9 @@ private:
 
     bool beginPreview();
     bool beginPrinter();
+    // The gaps in the device's pixels: the screen's, or on the printer
+    // converted to its.
+    void setGaps(bool printer);
     void openDeviceRecord();
     void closeDeviceRecord();
     // The preview opens its page's port again for every page: the engine's
@@ -574,7 +577,7 @@ private:
     // in the printed range is drawn on it, and ends only when the next such
     // page comes (so that pages laid out before the range leave no empty
     // sheets and never draw over an earlier page).
-    int breakPage(bool plain, int32_t renumber);
+    QWbreakResult breakPage(bool plain, int32_t renumber);
     QWoutputPage currentPageLabel() const;
     void finishSheet();
     // The printer's sheet ends and the next begins; false when it failed.

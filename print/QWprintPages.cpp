@@ -32,19 +32,19 @@ std::string formatted(std::string_view pattern, int a, int b = 0) {
 
 // ---- breaks ----
 
-int QWprintJob::pageBreak() {
+QWbreakResult QWprintJob::pageBreak() {
     return breakPage(false, -1);
 }
 
-int QWprintJob::pageBreakPlain() {
+QWbreakResult QWprintJob::pageBreakPlain() {
     return breakPage(true, -1);
 }
 
-int QWprintJob::pageBreakPlainTo(int32_t number) {
+QWbreakResult QWprintJob::pageBreakPlainTo(int32_t number) {
     return breakPage(true, number);
 }
 
-int QWprintJob::breakPage(bool plain, int32_t renumber) {
+QWbreakResult QWprintJob::breakPage(bool plain, int32_t renumber) {
     const uint8_t option = bankHeader->layout.twoColumns;
     if (plain) {
         inSecondColumn = false;
@@ -153,17 +153,17 @@ bool QWprintJob::startVersion() {
     return true;
 }
 
-int QWprintJob::pageBreakWithNumbers() {
+QWbreakResult QWprintJob::pageBreakWithNumbers() {
     drawPageNumber(kNumberBottom);
-    const int r = pageBreak();
+    const QWbreakResult r = pageBreak();
     if (r == kBreakStop) return kBreakStop;
     if (version.pageNumberPlace == kNumberBottom) area.bottom -= port_->fontHeight();
     drawPageNumber(kNumberTop);
     return r;
 }
 
-int QWprintJob::newPage() {
-    const int r = pageBreakWithNumbers();
+QWbreakResult QWprintJob::newPage() {
+    const QWbreakResult r = pageBreakWithNumbers();
     if (r == kBreakStop) return kBreakStop;
     drawRunningHeaders();
     questionsOnPage = 0;
@@ -243,7 +243,7 @@ void QWprintJob::headerItemMissing(int block) {
 
 void QWprintJob::placeHeaderItem(QWheaderQuestion& header, int block) {
     if (header.height() > area.height()) {
-        const int r = block >= kPageHeader1Block ? pageBreakWithNumbers() : newPage();
+        const QWbreakResult r = block >= kPageHeader1Block ? pageBreakWithNumbers() : newPage();
         if (r == kBreakStop) return;
     }
     // the header's height is not needed here

@@ -79,13 +79,6 @@ bool partTakes(int part, int kind) {
     }
 }
 
-bool isChoice(int kind) {
-    return kind >= 1 && kind <= 63;
-}
-bool isRight(int kind) {
-    return kind >= 65 && kind <= 127;
-}
-
 std::string bytesOf(vlMemRef memory) {
     vlUsing<char> bytes(memory);
     return std::string(bytes.get(), static_cast<size_t>(bytes.count()));
@@ -471,8 +464,8 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
     int lastChoice = 0, lastRight = 0, items = 0;
     for (int p = 0; p < question.elementCount(); ++p) {
         const QWqElement& e = *question.getElement(p);
-        if (isChoice(e.kind())) lastChoice = std::max(lastChoice, e.kind());
-        if (isRight(e.kind())) lastRight = std::max(lastRight, e.kind());
+        if (QWisChoiceKind(e.kind())) lastChoice = std::max(lastChoice, e.kind());
+        if (QWisRightKind(e.kind())) lastRight = std::max(lastRight, e.kind());
         items += e.itemCount();
     }
     // The label before an element, as the element was laid out for paper:
@@ -527,13 +520,13 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
             writeOut(line + " ");
             writeRtfElement(e, counter);
             ++p;
-        } else if (mcTable && isChoice(kind)) {
+        } else if (mcTable && QWisChoiceKind(kind)) {
             const int rows = (lastChoice + columns - 1) / columns;
             for (int r = 1; r <= rows; ++r) {
                 rowStart(r, rows);
                 for (int c = 0; c < columns; ++c) {
                     const QWqElement* cell = p < count ? question.getElement(p) : nullptr;
-                    if (cell != nullptr && isChoice(cell->kind())) {
+                    if (cell != nullptr && QWisChoiceKind(cell->kind())) {
                         writeOut(label(*cell));
                         writeRtfElement(*cell, counter);
                         ++p;
@@ -543,18 +536,18 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 writeOut("\\row\r\n");
             }
             rtfState = 2;
-        } else if (mqTable && isChoice(kind)) {
+        } else if (mqTable && QWisChoiceKind(kind)) {
             const int rows = std::max(lastChoice, lastRight - 64);
             for (int r = 1; r <= rows; ++r) {
                 rowStart(r, rows);
-                if (p < count && isChoice(question.getElement(p)->kind())) {
+                if (p < count && QWisChoiceKind(question.getElement(p)->kind())) {
                     const QWqElement& left = *question.getElement(p);
                     writeOut(label(left));
                     writeRtfElement(left, counter);
                     ++p;
                 }
                 writeOut(std::string("\\cell\\pard\\fi-360\\li252\\intbl") + (r == 1 ? "\\sb100" : "") + " ");
-                if (p < count && isRight(question.getElement(p)->kind())) {
+                if (p < count && QWisRightKind(question.getElement(p)->kind())) {
                     const QWqElement& right = *question.getElement(p);
                     writeOut(label(right));
                     writeRtfElement(right, counter);
@@ -563,7 +556,7 @@ int QWprintJob::writeRtfQuestion(int part, const QWquestion& question) {
                 writeOut("\\cell\\row\r\n");
             }
             rtfState = 2;
-        } else if (isChoice(kind)) {
+        } else if (QWisChoiceKind(kind)) {
             std::string line = "\\par\\fi-360\\li900";
             if (kind == 1)
                 line += "\\sb100";

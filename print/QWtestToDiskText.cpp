@@ -190,8 +190,8 @@ void QWprintJob::writeTaggedBody(const QWquestion& question) {
         const QWqElement& e = *question.getElement(p);
         const int kind = e.kind();
         if (kind == kElementAnswer || kind == kElementExplanation) continue;
-        const bool choice = kind >= 1 && kind <= 63;
-        const bool right = kind >= 65 && kind <= 127;
+        const bool choice = QWisChoiceKind(kind);
+        const bool right = QWisRightKind(kind);
         std::string piece;
         // A right item without its left partner gets an empty left line,
         // so that the import pairs it as it stood.

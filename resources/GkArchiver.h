@@ -96,7 +96,6 @@ public:
     bool isOpen() const { return open_; }
     bool textMode() const { return textMode_; }
     void setTextMode(bool text) { textMode_ = text; }
-    const std::string& currentClassName() const { return currentClass_; }
 
     // Reads records as they are stored, without the adjustments made for use
     // (menu entry texts and accelerators, binding of callbacks to clients);

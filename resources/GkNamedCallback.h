@@ -35,7 +35,6 @@ public:
     bool operator==(const GkMember& o) const { return sender_ == o.sender_ && value_ == o.value_; }
     // Whether the client is an object of the function's class.
     bool accepts(const GkObject* client) const { return client && accepts_ && accepts_(client); }
-    bool takesSender() const { return sender_ != nullptr; }
     // Calls the function on the client with the argument it takes and
     // returns its result; false without a call when the client is of
     // another class.

@@ -42,7 +42,6 @@ public:
     bool putResource(const std::string& name, const GkObject* object, uint8_t kindFlag = 0);
 
     GkBlockFile& blockFile() { return file_; }
-    bool resourceSelected() const { return selected_; }
 
     // Numbers and single bytes that lie in the block loaded are taken there,
     // without the general stream calls (the start reads thousands of them).

@@ -21,10 +21,6 @@ void GkWindow::setAttachment(Side side, int32_t kind, int32_t offset, GkWindow* 
     a.siblingIndex = 0;
 }
 
-bool GkWindow::hasAttachments() const {
-    return std::any_of(attachments_.begin(), attachments_.end(), [](const GkAttachment& a) { return a.kind != 0; });
-}
-
 // ---- children ----
 
 GkWindow* GkWindow::addChild(std::unique_ptr<GkWindow> child) {

@@ -57,7 +57,6 @@ public:
     // The name, empty when it has none.
     const std::string& name() const;
     void setName(std::string name) { name_ = std::make_unique<GkString>(std::move(name)); }
-    void clearName() { name_.reset(); }
 
     const GkFrame& frame() const { return frame_; }
     GkFrame& frame() { return frame_; }
@@ -87,7 +86,6 @@ public:
 
     const GkAttachment& attachment(Side side) const { return attachments_[side]; }
     void setAttachment(Side side, int32_t kind, int32_t offset, GkWindow* sibling = nullptr);
-    bool hasAttachments() const;
 
     // ---- children ----
     GkWindow* parent() const { return parent_; }

@@ -9,6 +9,7 @@
 #include "platform/gui/GkScreen.h"
 #include "resources/GkMenus.h"
 #include "resources/QWmessage.h"
+#include "resources/QWquestionMenu.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "resources/QWtextFormat.h"
@@ -21,7 +22,6 @@ GK_DEFINE_CLASS(QWgridModel, GkTableModel)
 GK_DEFINE_CLASS(QWgridView, GkMdiView)
 
 namespace {
-constexpr size_t kMenuDeletePosition = 23;
 // deleteQuestionOrFigure's kinds.
 constexpr int kDeleteQuestion = 0;
 constexpr int kDeleteFigure = 9;
@@ -254,7 +254,7 @@ bool QWtoggleTile(QWtestHost& host, const QWgridModel::Tile& shown, QWtableView*
 // ---- the delete item ----
 
 void QWgridView::setDeleteMenuItem(GkPopupMenu& menu) {
-    GkMenuItem* item = menu.item(kMenuDeletePosition);
+    GkMenuItem* item = menu.item(kQuestDelete);
     const QWgridModel::Tile shown = model_->tile(currentTile());
     if (item == nullptr || shown.kind == QWgridModel::Tile::kNone) return;
     item->setText(std::string(

@@ -29,8 +29,6 @@ public:
     bool loaded() const { return loaded_; }
     // Whether the dialog ended by going back to the chapters.
     bool wentBack() const { return back_; }
-    // The chapters in the order they are processed.
-    const std::vector<QWautoRow>& processingOrder() const { return rows_; }
 
     bool keyWordsChosen(long index);
     bool clearAllClicked(GkObject* sender);

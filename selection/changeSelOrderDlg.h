@@ -20,8 +20,6 @@ public:
     explicit changeSelOrderDlg(QWtest& test);
 
     bool loaded() const { return loaded_; }
-    // The working copy as it stands.
-    const std::vector<QWselectionRecord>& workingCopy() const { return copy_; }
 
     bool sectionChosen(long index);
     bool okClicked(GkObject* sender);

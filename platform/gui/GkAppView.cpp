@@ -55,11 +55,6 @@ void GkAppView::setMenuBar(std::unique_ptr<GkMenu> menu) {
     if (menuBar_) qwgui::showMenuBar(this, *menuBar_);
 }
 
-std::unique_ptr<GkMenu> GkAppView::takeMenuBar() {
-    qwgui::dropMenuBar(this);
-    return std::move(menuBar_);
-}
-
 bool GkAppView::closeApp(GkObject*) {
     if (GkWindowPeer* p = GkWindowPeer::of(*this))
         p->closeRequested();

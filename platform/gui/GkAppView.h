@@ -30,7 +30,6 @@ public:
     // gk::syncMenu.
     void setMenuBar(std::unique_ptr<GkMenu> menu);
     GkMenu* menuBar() const { return menuBar_.get(); }
-    std::unique_ptr<GkMenu> takeMenuBar();
 
     // The help file, empty when the program has none.
     const std::string& helpFile() const { return helpFile_; }

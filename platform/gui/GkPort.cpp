@@ -256,9 +256,3 @@ void GkPort::drawPlaceholder(const GkRectangle& r) {
     line(r.left, r.top, r.right - 1, r.bottom - 1);
     line(r.left, r.bottom - 1, r.right - 1, r.top);
 }
-
-void GkPort::setClip(const GkRectangle* r) {
-    if (!context_) return;
-    context_->selectClipRegion(qwdraw::RegionHandle{});
-    if (r) context_->intersectClipRect(rect(*r));
-}

@@ -106,7 +106,6 @@ public:
     [[nodiscard]] bool playMetafile(const qwdraw::MetafilePicture& picture, const GkRectangle& r);
     // A picture that cannot be shown: a framed box with its diagonals.
     void drawPlaceholder(const GkRectangle& r);
-    void setClip(const GkRectangle* r);  // null: no clip
 
 private:
     void release();

@@ -61,7 +61,6 @@ public:
     qwdraw::PageMetrics metrics() const;
     int resolution() const { return metrics().dpiX; }
     const std::string& documentName() const { return name_; }
-    void setDocumentName(std::string_view name) { name_ = std::string(name); }
     // The pages the user asked for (1 to kAllPages for all).
     void getPageRange(int& first, int& last) const;
     const GkPrintSettings& settings() const { return settings_; }

@@ -126,8 +126,6 @@ public:
 protected:
     // Sets the current cell with no hook called (the cells redraw).
     void placeCurrentCell(int row, int column);
-    // The first row changed from outside (a subclass's fix-ups).
-    virtual void firstRowChanged() {}
 
 private:
     void updateScrollBars();

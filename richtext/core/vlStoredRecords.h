@@ -113,8 +113,6 @@ struct vlFieldPacker : vlFieldComposites<vlFieldPacker> {
     void n32OrBlock(int32_t& v) { n32(v); }
     // An extra number only old streams hold.
     void drop() {}
-    // A field that cannot travel (a pointer): stored as 0, never read back.
-    void unstorable() { vlPackNumber(s, vlSize32, 0); }
     // A link the writer has turned into a stored position first.
     void objectLink(void* position) { vlPackNumber(s, vlSize32, int32_t(reinterpret_cast<intptr_t>(position))); }
     // A fixed buffer: one block of its full length, zeros included.
@@ -147,7 +145,6 @@ struct vlFieldUnpacker : vlFieldComposites<vlFieldUnpacker> {
         }
     }
     void drop() { vlUnpackNumber(s); }
-    void unstorable() { vlUnpackNumber(s); }
     // The stored position stays in the link until the read's fix-up links it.
     void objectLink(void*& link) { link = reinterpret_cast<void*>(intptr_t(vlUnpackNumber(s))); }
     void buffer(void* data, int32_t size) {

@@ -840,7 +840,7 @@ void vlParagraphEdges(vlDoc* doc, int32_t offset, int32_t* left, int32_t* right)
     int32_t page = 0;
     {
         uint16_t index = 0;
-        vlTextBlock* block = vlFindTextBlock(doc, offset, &index, true, true);
+        vlTextBlock* block = vlFindTextBlock(doc, offset, &index, {.rebuild = true, .load = true});
         vlUsing<vlLineRecord> records(block->lines);
         int32_t used = recordsInUse(records.get(), records.count());
         for (int32_t k = 0; k < used; ++k)

@@ -313,7 +313,7 @@ void vlDefaultParBorderProc(vlDoc* doc, vlStyleWalk* walk, intptr_t, intptr_t, v
     int32_t blockBegin = 0;
     if (walk) {
         uint16_t index = 0;
-        blockBegin = vlFindTextBlock(doc, walk->offset, &index, false, false)->begin;
+        blockBegin = vlFindTextBlock(doc, walk->offset, &index, {})->begin;
         vlUnuseMemory(doc->blocks);
     }
     vlRect r{};

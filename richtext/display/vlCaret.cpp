@@ -48,7 +48,7 @@ bool vlCreateCaret(vlDoc* doc, int32_t, int32_t, int32_t height) {
 void vlPlaceCaret(vlDoc* doc, vlSelectPoint* point, int16_t verb) {
     if (point->flags & vlPointRecompute) vlLocatePoint(doc, point);
     uint16_t blockIndex = 0;
-    vlTextBlock* found = vlFindTextBlock(doc, point->offset, &blockIndex, false, true);
+    vlTextBlock* found = vlFindTextBlock(doc, point->offset, &blockIndex, {.load = true});
     vlTextBlock block = *found;
     vlUnuseMemory(doc->blocks);
     vlLineRecord line{};

@@ -26,7 +26,7 @@ void caret(vlDoc* doc, int16_t verb) {
 
 // A copy of the block holding the offset, its lines built.
 vlTextBlock caretBlockAt(vlDoc* doc, int32_t offset, uint16_t* index) {
-    vlTextBlock* b = vlFindTextBlock(doc, offset, index, true, true);
+    vlTextBlock* b = vlFindTextBlock(doc, offset, index, {.rebuild = true, .load = true});
     vlTextBlock copy = *b;
     vlUnuseMemory(doc->blocks);
     return copy;
@@ -185,7 +185,7 @@ void vlLocatePoint(vlDoc* doc, vlSelectPoint* point) {
     vlSetPointDirPos(doc, &block, point);
 }
 
-int16_t vlGetCharRect(vlDocRef ref, int32_t offset, bool scroll, bool scale, vlRect* rect) {
+int16_t vlGetCharRect(vlDocRef ref, int32_t offset, vlCharRectPlace place, vlRect* rect) {
     vlUsing<vlDoc> doc(ref);
     vlDeviceStateScope state(doc.get());
     int32_t at = vlResolveOffset(doc.get(), offset);
@@ -203,8 +203,8 @@ int16_t vlGetCharRect(vlDocRef ref, int32_t offset, bool scroll, bool scale, vlR
     }
     const vlPoint drawn = vlDrawScroll(doc.get());
     vlPoint minusScroll{-drawn.v, -drawn.h};
-    if (scroll) vlOffsetRect(&r, minusScroll.h, minusScroll.v);
-    if (scale) vlScaleRect(&doc->device.scale, scroll ? &minusScroll : nullptr, &r);
+    if (place.scroll) vlOffsetRect(&r, minusScroll.h, minusScroll.v);
+    if (place.scale) vlScaleRect(&doc->device.scale, place.scroll ? &minusScroll : nullptr, &r);
     *rect = r;
     return seg.baseline;
 }
@@ -362,12 +362,12 @@ void vlInvalidateRange(vlDoc* doc, int32_t begin, int32_t end) {
     if (doc->selectCount == 0) doc->caretPoint = vlPoint{0, 0};
 }
 
-void vlInvalidateDocument(vlDocRef ref, bool page, bool text) {
-    if (!page && !text) return;
+void vlInvalidateDocument(vlDocRef ref, vlInvalidateParts parts) {
+    if (!parts.page && !parts.text) return;
     vlUsing<vlDoc> doc(ref);
     ++doc->changeCount;
     vlInvalidateRange(doc.get(), 0, doc->textSize);
     doc->attributes |= vlAttrMeasurePages;
-    if (page && doc->globals->display && doc->globals->display->cachePageBounds)
+    if (parts.page && doc->globals->display && doc->globals->display->cachePageBounds)
         doc->globals->display->cachePageBounds(doc.get());
 }

@@ -26,10 +26,16 @@ inline constexpr uint16_t vlCaretExtend = 0x8000;
 // from its offset (the end-of-line flag keeps a caret at the end of a wrapped
 // line); the lines of its block are rebuilt when stale.
 void vlLocatePoint(vlDoc* doc, vlSelectPoint* point);
-// The character's rectangle (zero wide at the text end), moved by minus the
-// scroll position with scroll set and scaled by the device's scale record
-// with scale set; returns the line's baseline distance.
-int16_t vlGetCharRect(vlDocRef doc, int32_t offset, bool scroll, bool scale, vlRect* rect);
+// Where vlGetCharRect gives a rectangle: in the document's own pixels (none
+// set), moved by minus the scroll position, scaled by the device's scale
+// record.
+struct vlCharRectPlace {
+    bool scroll = false;
+    bool scale = false;
+};
+// The character's rectangle (zero wide at the text end), placed as place
+// says; returns the line's baseline distance.
+int16_t vlGetCharRect(vlDocRef doc, int32_t offset, vlCharRectPlace place, vlRect* rect);
 // The text offset at a window point (plus offset, when given), through the
 // document's point-to-offset hook; the insertion offset while no hook is set.
 int32_t vlPointToOffset(vlDocRef doc, vlPoint point, const vlPoint* offset);
@@ -44,6 +50,10 @@ void vlSetSelectionList(vlDocRef doc, vlMemRef pairs, int32_t base);
 // for layout, empties the character-location slots that meet the range and
 // flags the selection points from there for locating anew.  Draws nothing.
 void vlInvalidateRange(vlDoc* doc, int32_t begin, int32_t end);
-// Marks the whole text for layout (text set) and the page bounds for caching
-// anew (page set).
-void vlInvalidateDocument(vlDocRef doc, bool page, bool text);
+// What vlInvalidateDocument marks: the page bounds for caching anew, the
+// whole text for layout.
+struct vlInvalidateParts {
+    bool page = false;
+    bool text = false;
+};
+void vlInvalidateDocument(vlDocRef doc, vlInvalidateParts parts);

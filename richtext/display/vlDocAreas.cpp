@@ -187,7 +187,7 @@ void vlCallStyleHooksInRange(vlDoc* doc, intptr_t value, int16_t verb, int32_t s
         int32_t at = std::max(runBegin, start), stop = std::min(runEnd, end);
         while (at < stop) {
             uint16_t index = 0;
-            vlTextBlock* block = vlFindTextBlock(doc, at, &index, false, true);
+            vlTextBlock* block = vlFindTextBlock(doc, at, &index, {.load = true});
             int32_t blockEnd = block->end, blockBegin = block->begin;
             vlMemRef textRef = block->text;
             vlUnuseMemory(doc->blocks);

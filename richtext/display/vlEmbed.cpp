@@ -950,7 +950,7 @@ bool vlEmbedObjectRect(vlDoc* doc, int32_t offset, const vlEmbedRef* o, vlRect* 
     p.flags = vlPointRecompute;
     vlLocatePoint(doc, &p);
     uint16_t index = 0;
-    vlTextBlock* block = vlFindTextBlock(doc, offset, &index, true, true);
+    vlTextBlock* block = vlFindTextBlock(doc, offset, &index, {.rebuild = true, .load = true});
     vlMemRef lines = block->lines;
     vlUnuseMemory(doc->blocks);
     if (!lines || p.lineIndex >= vlGetMemoryCount(lines)) return false;

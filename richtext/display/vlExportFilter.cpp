@@ -36,7 +36,7 @@ public:
     void moveTo(int32_t offset) {
         if (text_ && offset >= block_.begin && offset < block_.end) return;
         release();
-        vlTextBlock* b = vlFindTextBlock(doc_, offset, nullptr, false, true);
+        vlTextBlock* b = vlFindTextBlock(doc_, offset, nullptr, {.load = true});
         block_ = *b;
         vlUnuseMemory(doc_->blocks);
         if (block_.text) text_ = static_cast<const uint8_t*>(vlUseMemory(block_.text));

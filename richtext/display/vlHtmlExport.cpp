@@ -751,11 +751,11 @@ int32_t vlHtmlExportFilter::beginDocument() {
         int32_t begin = 0, end = 0;
         vlGetSelection(docRef_, &begin, &end);
         vlSetDocAttributes(docRef_, attributes | vlAttrCountLines);
-        vlInvalidateDocument(docRef_, false, true);
+        vlInvalidateDocument(docRef_, {.text = true});
         int32_t lines = vlCountLines(docRef_);
         auto byteAt = [&](int32_t offset) {
             uint8_t c = 0;
-            vlTextBlock* block = vlFindTextBlock(doc_, offset, nullptr, false, true);
+            vlTextBlock* block = vlFindTextBlock(doc_, offset, nullptr, {.load = true});
             if (block->text && offset >= block->begin && offset < block->end)
                 vlGetMemoryRecord(block->text, offset - block->begin, &c);
             vlUnuseMemory(doc_->blocks);

@@ -50,7 +50,7 @@ void vlFindLineBounds(vlDocRef ref, int32_t offset, int32_t* begin, int32_t* end
     int32_t at = vlResolveOffset(doc.get(), offset);
     vlTextBlock block;
     {
-        vlTextBlock* b = vlFindTextBlock(doc.get(), at, nullptr, true, true);
+        vlTextBlock* b = vlFindTextBlock(doc.get(), at, nullptr, {.rebuild = true, .load = true});
         block = *b;
         vlUnuseMemory(doc->blocks);
     }

@@ -759,14 +759,15 @@ bool vlGetCaretRect(vlDocRef ref, int32_t offset, vlRect* rect) {
 
 // --- Mouse selection ---------------------------------------------------------------------------
 
-void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, bool extend, bool notify, bool draw) {
+void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, vlTrack track) {
+    const bool extend = track.extend;
     uint16_t units = modifiers & vlSelUnitBits;
     if (units & ~vlSelStyleRuns) units &= uint16_t(~vlSelStyleRuns);
     if (units) {
         point->flags |= vlPointByUnits;
         point->unitBegin = point->unitEnd = point->offset;
     }
-    draw = draw && shown(doc);
+    const bool draw = track.draw && shown(doc);
     std::vector<vlSelectPoint> list = pointsOf(doc);
     if (list.size() < 2) list.resize(2, list.empty() ? freshPoint(0) : list[0]);
     if (draw) {
@@ -885,7 +886,7 @@ void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, bool
         callHighlightHook(doc, diff);
         vlDisposeShape(diff);
     }
-    if (doc->selectCount == 0 && notify) callCaretHook(doc, 3);
+    if (doc->selectCount == 0 && track.notify) callCaretHook(doc, 3);
 }
 
 namespace {
@@ -963,7 +964,7 @@ int32_t vlDragSelect(vlDocRef ref, vlPoint windowPoint, int16_t verb, uint16_t m
         if (result == 0) {
             point.flags &= uint16_t(~kPointOnObject);
             bool extend = verb == vlMouseDrag || (modifiers & vlSelExtend);
-            vlTrackSelection(doc, &point, modifiers, extend, true, true);
+            vlTrackSelection(doc, &point, modifiers, {.extend = extend, .notify = true, .draw = true});
         }
     } else {
         if (tracking) result = vlClickObject(doc, &movingPoint, reference, modifiers, verb);

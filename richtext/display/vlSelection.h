@@ -60,8 +60,14 @@ int32_t vlFindEmptySelectionRange(vlDoc* doc, int32_t* index);
 // nothing took is offered to the link under the selection.
 int32_t vlDragSelect(vlDocRef doc, vlPoint windowPoint, int16_t verb, uint16_t modifiers, intptr_t reference,
                      int16_t autoScroll);
-// The selection follows a new point (extending, or starting anew).
-void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, bool extend, bool notify, bool draw);
+// How the selection follows a new point: extending it (or starting anew),
+// telling the caret hook of a caret that results, drawing the change.
+struct vlTrack {
+    bool extend = false;
+    bool notify = false;
+    bool draw = false;
+};
+void vlTrackSelection(vlDoc* doc, vlSelectPoint* point, uint16_t modifiers, vlTrack track);
 // The unit around the offset for the unit bits of the modifiers.
 void vlUnitBounds(vlDoc* doc, int32_t offset, uint16_t modifiers, bool preferLeft, int32_t* begin, int32_t* end);
 

@@ -100,12 +100,12 @@ void vlInitTextBlock(vlDoc* doc, int32_t begin, vlMemRef text, vlTextBlock* bloc
     block->flags = vlBlockNew;
 }
 
-vlTextBlock* vlFindTextBlock(vlDoc* doc, int32_t offset, uint16_t* index, bool rebuild, bool load) {
+vlTextBlock* vlFindTextBlock(vlDoc* doc, int32_t offset, uint16_t* index, vlBlockFind find) {
     int32_t i = vlFindBlockIndex(doc, offset);
-    if (load) vlLoadBlock(doc, i);
+    if (find.load) vlLoadBlock(doc, i);
     if (index) *index = uint16_t(i);
     auto* blocks = static_cast<vlTextBlock*>(vlUseMemory(doc->blocks));
-    if (rebuild) vlRebuildLines(doc, blocks + i, nullptr, load ? 1 : 0);
+    if (find.rebuild) vlRebuildLines(doc, blocks + i, nullptr, find.load ? 1 : 0);
     return blocks + i;
 }
 

@@ -13,11 +13,16 @@
 #include "richtext/core/vlDoc.h"
 
 void vlInitTextBlock(vlDoc* doc, int32_t begin, vlMemRef text, vlTextBlock* block, int16_t noText);
+// What vlFindTextBlock does to the block it finds besides finding it: its
+// lines rebuilt when stale, its text loaded through the document's load hook.
+struct vlBlockFind {
+    bool rebuild = false;
+    bool load = false;
+};
 // The block holding the offset (the last block for offsets at or past the
-// text end), loaded through the document's load hook with load set; the block
-// list stays in use (the caller ends that use).  Lines are rebuilt with
-// rebuild set once line building is present.
-vlTextBlock* vlFindTextBlock(vlDoc* doc, int32_t offset, uint16_t* index, bool rebuild, bool load);
+// text end), made ready as find says; the block list stays in use (the
+// caller ends that use).
+vlTextBlock* vlFindTextBlock(vlDoc* doc, int32_t offset, uint16_t* index, vlBlockFind find);
 // Merges empty and flagged blocks and splits oversized ones; true when the
 // block list changed.
 bool vlNormalizeBlocks(vlDoc* doc);

@@ -328,7 +328,7 @@ void vlDefaultMarksProc(vlDoc* doc, vlStyleWalk* walk, int32_t, int32_t, int32_t
         if (g->specials[vlSpSpaceMark].length != 0 && length > 0) {
             // Blanks (class 1 exactly, not controls) get the space mark.
             uint16_t index = 0;
-            vlTextBlock* block = vlFindTextBlock(doc, state->offset, &index, false, true);
+            vlTextBlock* block = vlFindTextBlock(doc, state->offset, &index, {.load = true});
             int32_t blockBegin = block->begin, blockLength = block->end - block->begin;
             vlMemRef textRef = block->text;
             vlUnuseMemory(doc->blocks);

@@ -33,7 +33,7 @@ void vlShiftRuns(vlMemRef ref, int32_t offset, int32_t delta, bool atOffset) {
     }
 }
 
-void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, bool styleRuns, bool parRuns, bool) {
+void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, vlShiftedRuns runs) {
     {
         vlUsing<vlTextBlock> blocks(doc->blocks);
         int32_t n = blocks.count();
@@ -62,8 +62,8 @@ void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, 
             blocks[i].end += delta;
         }
     }
-    vlShiftRuns(doc->styleRuns, offset, delta, styleRuns);
-    vlShiftRuns(doc->parRuns, offset, delta, parRuns);
+    vlShiftRuns(doc->styleRuns, offset, delta, runs.styleRunsAtOffset);
+    vlShiftRuns(doc->parRuns, offset, delta, runs.parRunsAtOffset);
     if (doc->anchors) {
         vlUsing<vlAnchor> anchors(doc->anchors);
         for (int32_t i = 0; i < anchors.count(); ++i)
@@ -153,7 +153,7 @@ void undoBlockInsert(vlDoc* doc, int32_t i, int32_t pos, int32_t length) {
     vlGetMemoryRecord(doc->blocks, i, &b);
     vlDeleteSubrefs(doc->globals->mem, &b, pos - b.begin, length);  // the empty places opened for its marks
     vlDeleteMemory(b.text, pos - b.begin, length);
-    vlShiftPositions(doc, i, pos, -length, false, false, false);
+    vlShiftPositions(doc, i, pos, -length, {});
     doc->textSize -= length;
     vlInvalidateCharLocsInRange(doc, b.begin, b.end);
     vlBlockEdgesChange edges(doc, i);
@@ -356,7 +356,7 @@ int32_t vlInsertInBlock(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_
                         blocks[i].flags |= vlBlockRebuild;
                         blocks[i].textFlags |= vlTextChanged;
                     }
-                    vlShiftPositions(doc, i, pos, chunk, true, parAtOffset, false);
+                    vlShiftPositions(doc, i, pos, chunk, {.styleRunsAtOffset = true, .parRunsAtOffset = parAtOffset});
                     doc->textSize += chunk;
                     {
                         vlUsing<vlTextBlock> blocks(doc->blocks);
@@ -450,7 +450,7 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
         vlCleanupFormats(doc, 0, 1);
     };
     if (merge) {
-        vlShiftPositions(doc, i, begin, -count, false, false, true);
+        vlShiftPositions(doc, i, begin, -count, {.merge = true});
         vlInvalidateCharLocsInRange(doc, b.begin, b.end);
         restoreFormats();
         {
@@ -469,7 +469,7 @@ int32_t vlDeleteInBlock(vlDoc* doc, int32_t begin, int32_t* end, vlLineChange* c
             vlDeleteCharLocs(doc, &blocks[i], begin - b.begin, count);
             blocks[i].end += count;
         }
-        vlShiftPositions(doc, i, begin, -count, false, false, false);
+        vlShiftPositions(doc, i, begin, -count, {});
         restoreFormats();
         {
             vlUsing<vlTextBlock> blocks(doc->blocks);

@@ -40,12 +40,19 @@ void vlInsertData(vlDoc* doc, const uint8_t* bytes, int32_t length, int32_t offs
 // Normalises the blocks after an edit; when memory runs out the blocks stay
 // as they are (sound, only not normalised) and the result is false.
 bool vlNormalizeAfterEdit(vlDoc* doc);
+// Which runs vlShiftPositions moves with what follows the offset: the style
+// and the paragraph runs from the first one at the offset (set) or from the
+// first after it; merge says a deletion that merges blocks asked for the
+// shift.
+struct vlShiftedRuns {
+    bool styleRunsAtOffset = false;
+    bool parRunsAtOffset = false;
+    bool merge = false;
+};
 // Moves what follows the offset by delta: the blocks from `block` on, the
-// style runs (from the first at or after the offset with styleRuns set,
-// after it otherwise) and paragraph runs likewise, anchors, selection points,
-// marked ranges; then calls the text-shift hook.
-void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, bool styleRuns, bool parRuns,
-                      bool merge);
+// style and paragraph runs as runs says, anchors, selection points, marked
+// ranges; then calls the text-shift hook.
+void vlShiftPositions(vlDoc* doc, int32_t block, int32_t offset, int32_t delta, vlShiftedRuns runs);
 void vlShiftRuns(vlMemRef runs, int32_t offset, int32_t delta, bool atOffset);
 // Moves the line starts of a laid-out block after the offset (within the
 // block) by delta.

@@ -355,6 +355,22 @@ TEST_F(EditorTranscript, FigureTitlesFollowTheirRules) {
     expectSound();
 }
 
+// A figure stored on its way out (cut) needs no title: message 512 does
+// not stop the cut, and the figure pastes back whole.
+TEST_F(EditorTranscript, AnUntitledNewFigureIsCutWithoutAskingForATitle) {
+    const qwtest::ProcessResult r = app(
+        "open figure\nwait 300\nbutton 4\nbutton 3\nwait 300\ntype Drawn\nselectall on\ncut\nanswer yes\nwait 300\n"
+        "button 4\nbutton 3\nwait 300\npaste\nwait 300\nshow\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_TRUE(hasLine(r.out, "message 157 \"About to delete this Figure.\\x0AAre you sure?\"")) << r.out;
+    EXPECT_FALSE(hasText(r.out, "message 512")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "item 0 0 text \"Drawn\"")) << r.out;
+    // Cut took it out of the bank and the paste stored it again.
+    const std::string d = dump();
+    EXPECT_TRUE(hasText(d, "3 figures")) << d;
+    expectSound();
+}
+
 TEST_F(EditorTranscript, AQuestionPastedIntoANewFigureIsUntitled) {
     const qwtest::ProcessResult r = app(
         "open question\nwait 300\nselectall on\ncopy\nopen figure\nbutton 4\nbutton 3\nwait 300\npaste\nwait 300\n"

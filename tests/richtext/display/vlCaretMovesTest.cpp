@@ -165,19 +165,19 @@ TEST_F(CaretTest, RepeatedExtendedLineStartWalksUp) {
 TEST_F(CaretTest, CharacterRectangle) {
     vlDocRef ref = docWithLines(kText, kLines);
     vlRect r{};
-    EXPECT_EQ(vlGetCharRect(ref, 6, false, false, &r), 4);
+    EXPECT_EQ(vlGetCharRect(ref, 6, {}, &r), 4);
     EXPECT_EQ(r.top, 20);
     EXPECT_EQ(r.bottom, 40);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.right, 20) << "the character's width";
-    vlGetCharRect(ref, 12, false, false, &r);
+    vlGetCharRect(ref, 12, {}, &r);
     EXPECT_EQ(r.left, 20);
     EXPECT_EQ(r.right, 20) << "zero wide at the text end";
     {
         vlUsing<vlDoc> doc(ref);
         doc->scroll = vlPoint{5, 3};
     }
-    vlGetCharRect(ref, 6, true, false, &r);
+    vlGetCharRect(ref, 6, {.scroll = true}, &r);
     EXPECT_EQ(r.top, 15);
     EXPECT_EQ(r.left, 7) << "moved by minus the scroll position";
     {
@@ -185,7 +185,7 @@ TEST_F(CaretTest, CharacterRectangle) {
         doc->scroll = vlPoint{0, 0};
         doc->device.scale = vlScaleRecord{0, 0, (2 << 16) | 1};
     }
-    vlGetCharRect(ref, 6, false, true, &r);
+    vlGetCharRect(ref, 6, {.scale = true}, &r);
     EXPECT_EQ(r.top, 40);
     EXPECT_EQ(r.bottom, 80);
     EXPECT_EQ(r.left, 20) << "scaled by the device's scale record";
@@ -250,9 +250,9 @@ TEST_F(CaretTest, InvalidateDocument) {
         for (int32_t i = 0; i < blocks.count(); ++i) blocks[i].flags = vlBlockBuilt;
     }
     int32_t changes = doc->changeCount;
-    vlInvalidateDocument(ref, false, false);
+    vlInvalidateDocument(ref, {});
     EXPECT_EQ(doc->changeCount, changes) << "neither flag: nothing";
-    vlInvalidateDocument(ref, false, true);
+    vlInvalidateDocument(ref, {.text = true});
     EXPECT_EQ(doc->changeCount, changes + 1);
     EXPECT_TRUE(doc->attributes & vlAttrMeasurePages);
     vlUsing<vlTextBlock> blocks(doc->blocks);

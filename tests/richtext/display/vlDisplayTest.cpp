@@ -381,7 +381,7 @@ TEST_F(RecordedDisplay, JustifiedTextIsDrawnWhereTheCaretGoes) {
     EXPECT_GT(segs[0].rect.right, 240) << "the first line reaches the right edge";
     for (size_t i = 0; i < drawn.size(); ++i) {
         vlRect r;
-        vlGetCharRect(ref, int32_t(i), false, false, &r);
+        vlGetCharRect(ref, int32_t(i), {}, &r);
         EXPECT_EQ(drawn[i], r.left) << "character " << i;
     }
 }

@@ -59,7 +59,7 @@ protected:
         vlUsing<vlDoc> doc(ref);
         vlLayoutAll(doc.get());
         uint16_t index = 0;
-        vlTextBlock* block = vlFindTextBlock(doc.get(), begin, &index, true, true);
+        vlTextBlock* block = vlFindTextBlock(doc.get(), begin, &index, {.rebuild = true, .load = true});
         vlTextBlock copy = *block;
         vlUnuseMemory(doc->blocks);
         vlMemRef types = nullptr;
@@ -606,7 +606,7 @@ TEST_F(FloatingTest, StoredFloatingObjectsReadLayOutAndWriteBackWithTheirObjects
     vlLayoutAll(d.get());
     {
         uint16_t index = 0;
-        vlTextBlock* block = vlFindTextBlock(d.get(), 0, &index, true, true);
+        vlTextBlock* block = vlFindTextBlock(d.get(), 0, &index, {.rebuild = true, .load = true});
         vlMemRef lines = block->lines;
         vlUnuseMemory(d->blocks);
         vlLineRecord first;

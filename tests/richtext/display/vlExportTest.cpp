@@ -191,7 +191,7 @@ TEST_F(ExportTest, NestedTextsAreLeftOutAndStayEntered) {
         nested = vlNewSubref(d.get(), nullptr);
         uint8_t mark = vlNestedMark;
         vlInsertData(d.get(), &mark, 1, 1);
-        vlTextBlock* b = vlFindTextBlock(d.get(), 1, nullptr, false, false);
+        vlTextBlock* b = vlFindTextBlock(d.get(), 1, nullptr, {});
         vlInsertSubrefEntries(b, 1, {nested});
         vlUnuseMemory(d->blocks);
         vlEnterSubref(d.get(), nested);

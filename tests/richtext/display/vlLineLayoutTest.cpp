@@ -104,7 +104,7 @@ protected:
         if (count <= 0) return 0;
         vlDeleteMemory(blocks[i].text, at - blocks[i].begin, count);
         vlShiftLineStarts(d.get(), &blocks[i], at - blocks[i].begin, -count);
-        vlShiftPositions(d.get(), i, at, -count, true, true, false);
+        vlShiftPositions(d.get(), i, at, -count, {.styleRunsAtOffset = true, .parRunsAtOffset = true});
         d->textSize -= count;
         vlDeleteCharLocs(d.get(), &blocks[i], at - blocks[i].begin, count);
         blocks[i].flags |= vlBlockRebuild;
@@ -1056,10 +1056,10 @@ TEST_F(LineLayoutTest, ServicesOfTheCore) {
         vlUsing<vlTextBlock> blocks(d->blocks);
         blocks[0].flags |= vlBlockRebuild;
     }
-    vlFindTextBlock(d.get(), 3, nullptr, false, true);
+    vlFindTextBlock(d.get(), 3, nullptr, {.load = true});
     vlUnuseMemory(d->blocks);
     EXPECT_FALSE(built()) << "without the rebuild flag the lines wait";
-    vlFindTextBlock(d.get(), 3, nullptr, true, true);
+    vlFindTextBlock(d.get(), 3, nullptr, {.rebuild = true, .load = true});
     vlUnuseMemory(d->blocks);
     EXPECT_TRUE(built());
 }

@@ -52,7 +52,7 @@ TEST_F(TextBlockTest, FindingBlocks) {
     EXPECT_EQ(blockCount(ref), 1);
     {
         vlUsing<vlDoc> doc(ref);
-        vlTextBlock* b = vlFindTextBlock(doc.get(), 0, nullptr, false, true);
+        vlTextBlock* b = vlFindTextBlock(doc.get(), 0, nullptr, {.load = true});
         EXPECT_EQ(b->begin, 0);
         EXPECT_EQ(b->end, 0);
         EXPECT_EQ(b->flags, vlBlockNew);
@@ -70,13 +70,13 @@ TEST_F(TextBlockTest, FindingBlocks) {
     for (int32_t length : blockLengths(ref)) EXPECT_LE(length, 4096);
     vlUsing<vlDoc> doc(ref);
     uint16_t index = 99;
-    vlFindTextBlock(doc.get(), 9000, &index, false, false);
+    vlFindTextBlock(doc.get(), 9000, &index, {});
     vlUnuseMemory(doc->blocks);
     EXPECT_EQ(index, count - 1) << "the text length finds the last block";
-    vlFindTextBlock(doc.get(), 100000, &index, false, false);
+    vlFindTextBlock(doc.get(), 100000, &index, {});
     vlUnuseMemory(doc->blocks);
     EXPECT_EQ(index, count - 1);
-    vlTextBlock* b = vlFindTextBlock(doc.get(), 4500, &index, false, false);
+    vlTextBlock* b = vlFindTextBlock(doc.get(), 4500, &index, {});
     EXPECT_LE(b->begin, 4500);
     EXPECT_GT(b->end, 4500);
     vlUnuseMemory(doc->blocks);
@@ -287,7 +287,7 @@ TEST_F(TextBlockTest, TextLoadedOnDemand) {
     vlUnuseMemory(file);
     doc->fileRef = file;
     doc->fileProc = vlMemoryReadProc;
-    vlTextBlock* b = vlFindTextBlock(doc.get(), 0, nullptr, false, false);
+    vlTextBlock* b = vlFindTextBlock(doc.get(), 0, nullptr, {});
     vlDisposeMemory(b->text);
     b->text = nullptr;
     b->filePos = 10;
