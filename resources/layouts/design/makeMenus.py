@@ -125,7 +125,7 @@ QUESTION = popup('&Question', [item(t) for t in TYPES] + [
           [item('Layout %d' % n, tag=n) for n in range(1, 6)] + [SEP, item('&Customize...', 'mQuestMAcustomize')],
           'mQuestMAlayoutSelected'),
     SEP,
-    popup('F&ont', [item('&Font...'), SEP], 'mQuestFontSelected'),
+    popup('Fo&nt', [item('&Font...'), SEP], 'mQuestFontSelected'),
     popup('Si&ze', [item(s, tag=i) for i, s in enumerate(SIZES)] + [SEP, item('&Larger', tag=7), item('&Smaller', tag=8)],
           'mQuestSizeSelected'),
     popup('St&yle', STYLE, 'mQuestStyleSelected'),
