@@ -63,16 +63,7 @@ bool QWAppView::mChapDelete(GkObject*) {
     const bool deleted = bank_.deleteChapter();
     if (!deleted) QWreportWriteFailure(bank_.statusWord());
     const int count = bank_.chapterCount;
-    if (deleted && test_) {
-        QWtestHeader& h = test_->header();
-        bool removed = false;
-        for (int i = h.numberInUse - 1; i >= 0; --i)
-            if (static_cast<uint16_t>(h.selections[i].chapterId) == id) {
-                test_->removeRecord(i);
-                removed = true;
-            }
-        if (removed) test_->markModified();
-    }
+    if (deleted && test_) test_->removeDeletedChapter(id);
     if (QWtocView* toc = tocWindow()) {
         toc->recomputeTitleWidth();
         toc->refreshStatus(true);
