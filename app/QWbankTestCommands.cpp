@@ -205,7 +205,7 @@ bool QWAppView::mFileNewQbank(GkObject*) {
     for (;;) {
         {
             createModifyQuestBankDlg dialog(draft, QWcreateOrModify::kCreate);
-            if (dialog.outcome() != 1) return false;
+            if (dialog.run() != 1) return false;
         }
         std::string path;
         if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, this,

@@ -41,12 +41,14 @@ bool QWAppView::mChapPrev(GkObject*) {
 bool QWAppView::mChapNew(GkObject*) {
     if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitChapterChange)) return true;
     createModifyChapterDlg dialog(*this, QWcreateOrModify::kCreate);
+    dialog.run();
     return true;
 }
 
 bool QWAppView::mChapModify(GkObject*) {
     if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitChapterChange)) return true;
     createModifyChapterDlg dialog(*this, QWcreateOrModify::kModify);
+    dialog.run();
     return true;
 }
 
@@ -75,11 +77,14 @@ bool QWAppView::mChapDelete(GkObject*) {
 bool QWAppView::mChapImport(GkObject*) {
     if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitAll)) return true;
     importChapsDlg dialog(*this);
+    dialog.run();
+    if (dialog.continued()) dialog.import();
     return true;
 }
 
 bool QWAppView::mChapRenumberQs(GkObject*) {
     if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitAll)) return true;
     renumberQuestsDlg dialog(*this);
+    dialog.run();
     return true;
 }

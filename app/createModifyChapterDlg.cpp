@@ -44,7 +44,7 @@ createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify 
             if (suffixLine_ != nullptr) gk::setText(*suffixLine_, bank.chapterSuffix(chapter_));
         }
     }
-    run();
+    markLoaded();
 }
 
 bool createModifyChapterDlg::titleAccepted(const std::string& title) {

@@ -93,7 +93,7 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
         }
     const GkRectangle outer = gk::frame(*this);
     gk::resize(*this, outer.width(), outer.height() - shift);
-    run();
+    markLoaded();
 }
 
 bool createModifyQuestBankDlg::okClicked(GkObject*) {

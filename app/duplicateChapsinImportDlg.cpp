@@ -35,7 +35,7 @@ duplicateChapsinImportDlg::duplicateChapsinImportDlg(QWAppView& app, const QWcha
         bindClick(ok, GkMember(&duplicateChapsinImportDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    run();
+    markLoaded();
 }
 
 bool duplicateChapsinImportDlg::okClicked(GkObject*) {

@@ -44,7 +44,7 @@ editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(&app), a
         bindClick(ok, GkMember(&editDisplayOptionsDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    run();
+    markLoaded();
 }
 
 bool editDisplayOptionsDlg::paint(const GkRectangle&) {

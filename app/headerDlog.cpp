@@ -63,7 +63,10 @@ headerDlog::headerDlog(QWAppView& app) : app_(&app), test_(app.test()) {
     // header shown here, and what that editor reloads after, include it.
     if (!app.commitEditors(QWAppView::kCommitPageHeader1)) return;
     build();
-    gk::runModal(*this);
+}
+
+void headerDlog::run() {
+    if (opened()) gk::runModal(*this);
 }
 
 headerDlog::~headerDlog() {

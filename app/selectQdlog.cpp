@@ -73,10 +73,9 @@ bool QWselectInsetBox::lostFocus() {
 
 selectQdlog::selectQdlog() = default;
 
-selectQdlog::selectQdlog(QWAppView& app) : app_(&app) {
-    build();
-    gk::runModal(*this);
-}
+selectQdlog::selectQdlog(QWAppView& app) : app_(&app) { build(); }
+
+void selectQdlog::run() { gk::runModal(*this); }
 
 selectQdlog::~selectQdlog() {
     // A tick still due would reach a window that is gone.

@@ -120,7 +120,7 @@ insertTableDlg::insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* 
         if (GkWindow* w = findChildByName(name)) gk::setText(*w, text);
     if (auto* group = named<GkGroup>(*this, "tableBordersEG")) gk::selectInGroup(*group, 1);
     setUpColour(0xFFFFFF);
-    run();
+    markLoaded();
 }
 
 bool insertTableDlg::okClicked(GkObject*) {
@@ -162,7 +162,7 @@ tableIndentsDlg::tableIndentsDlg(QWVellumView& view, QWappContext& app, GkWindow
     const QWpageMetrics& m = metricsOf(*this);
     showInches(findChildByName("tableLeftEL"), m.screenToThousandths(left_));
     showInches(findChildByName("tableRightEL"), m.screenToThousandths(right_));
-    run();
+    markLoaded();
 }
 
 bool tableIndentsDlg::okClicked(GkObject*) {
@@ -220,7 +220,7 @@ tableColFormatDlg::tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWi
     if (GkWindow* w = findChildByName("tableBorderWidthEL"))
         gk::setText(*w, std::to_string(shown != 0 ? (shown & kWidthMask) : 1));
     setUpColour(static_cast<uint32_t>(shading));
-    run();
+    markLoaded();
 }
 
 bool tableColFormatDlg::okClicked(GkObject*) {

@@ -46,7 +46,7 @@ class insertTableDlg : public QWtableColorDialog {
     GK_CLASS(insertTableDlg)
 public:
     insertTableDlg();  // for the class registry
-    // Runs the dialog; on OK the view inserts the table.
+    // Builds the dialog; run() runs it, and on OK the view inserts the table.
     insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent);
     int outcome() const { return outcome_; }
     bool okClicked(GkObject* sender);

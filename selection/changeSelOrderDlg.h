@@ -19,7 +19,6 @@ class changeSelOrderDlg : public QWmoveDialog {
 public:
     explicit changeSelOrderDlg(QWtest& test);
 
-    bool loaded() const { return loaded_; }
     // The working copy as it stands.
     const std::vector<QWselectionRecord>& workingCopy() const { return copy_; }
 
@@ -38,7 +37,6 @@ private:
     void applyShownSection();
 
     QWtest* test_ = nullptr;
-    bool loaded_ = false;
     GkComboBox* combo_ = nullptr;
     std::vector<QWselectionRecord> copy_;
     // The sections listed in the combo box, and the one shown.

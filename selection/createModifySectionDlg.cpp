@@ -17,7 +17,7 @@ const char* const kModifyTitle = "Modify Section";
 createModifySectionDlg::createModifySectionDlg(QWtest& test, QWtest::Section which)
     : QWDialog(nullptr), test_(&test), which_(which) {
     if (!loadLayoutByName("createModifySectionDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
     titleLine_ = gkCast<GkEditLine>(findChildByName("sectionTitleEditLine"));
     newPageBox_ = gkCast<GkCheckBox>(findChildByName("sectOnNewPgCkBox"));
     inOrderBox_ = gkCast<GkCheckBox>(findChildByName("printSectInOrderCkBox"));

@@ -13,7 +13,6 @@ class moveSectionDlg : public QWmoveDialog {
 public:
     explicit moveSectionDlg(QWtest& test);
 
-    bool loaded() const { return loaded_; }
     bool okClicked(GkObject* sender);
 
 protected:
@@ -21,5 +20,4 @@ protected:
 
 private:
     QWtest* test_ = nullptr;
-    bool loaded_ = false;
 };
