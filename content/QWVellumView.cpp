@@ -18,6 +18,8 @@
 #include "platform/gui/GkPort.h"
 #include "resources/GkMenus.h"
 #include "resources/QWprogramResources.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -635,7 +637,7 @@ void QWVellumView::chooseTextColor() {
     if (document_ == nullptr || editor_ == nullptr) return;
     const uint32_t inUse = textColor();
     uint32_t chosen = inUse;
-    if (pickColor(editor_->dialogParent(), &inUse, &chosen, kTextColorTitle)) setTextColor(chosen, false);
+    if (pickColor(editor_->dialogParent(), &inUse, &chosen, std::string(QWgetString(kStrSelectTextColorTitle)))) setTextColor(chosen, false);
 }
 
 // ---- menus ----

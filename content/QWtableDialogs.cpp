@@ -32,7 +32,6 @@ constexpr int kMaxColumns = 30;
 constexpr int kMaxBorderWidth = 7;
 // What "inchesTB" says after the inches of a column that sizes itself.
 constexpr size_t kAutoSuffix = 6;
-const char* const kColorTitle = "Select Color";
 
 template <class T>
 T* named(const QWDialog& d, const char* name) {
@@ -96,7 +95,7 @@ bool QWtableColorDialog::paint(const GkRectangle&) {
 
 bool QWtableColorDialog::colourClicked(GkObject*) {
     uint32_t chosen = colour_;
-    if (pickColor(this, &colour_, &chosen, kColorTitle) && chosen != colour_) {
+    if (pickColor(this, &colour_, &chosen, std::string(QWgetString(kStrSelectColorTitle))) && chosen != colour_) {
         colour_ = chosen;
         gk::invalidate(*this, &sample_);
     }

@@ -66,7 +66,7 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     : QWDialog(&app), settings_(&settings), bank_(app.bankStore()) {
     if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrPrintQbankDlog)), parent)) return;
     markLoaded();
-    gk::setText(*this, "Print/Preview for Question Bank '" + qwsys::pathToText(QWfileNameOf(bank_->dataPath())) + "'");
+    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrPrintBankTitle), {qwsys::pathToText(QWfileNameOf(bank_->dataPath()))}));
 
     static_cast<void>(findTextBox("headerFooterNotes"));  // looked up to be created; the dialog works without it
     printButton_ = named<GkPushButton>(*this, "printButton");

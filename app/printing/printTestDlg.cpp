@@ -95,7 +95,7 @@ T* printTestDlg::control(int stringId) {
 printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
     if (test_ == nullptr || !loadLayout(kStrPrintTestDlog, parent)) return;
     markLoaded();
-    gk::setText(*this, "Print/Preview for Test '" + qwsys::pathToText(QWfileNameOf(test_->path())) + "'");
+    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrPrintTestTitle), {qwsys::pathToText(QWfileNameOf(test_->path()))}));
     bindControls();
     test_->getVersions(versions_);
     fillVersionList();
