@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "selection/QWmoveDialog.h"
+#include "selection/QWmoveDlg.h"
 #include "selection/QWtestHeader.h"
 
 class GkComboBox;
 class QWtest;
 
-class changeSelOrderDlg : public QWmoveDialog {
+class changeSelOrderDlg : public QWmoveDlg {
 public:
     explicit changeSelOrderDlg(QWtest& test);
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
-#include "selection/QWmoveDialog.h"
+#include "selection/QWmoveDlg.h"
 
 class QWtest;
 
-class moveSectionDlg : public QWmoveDialog {
+class moveSectionDlg : public QWmoveDlg {
 public:
     explicit moveSectionDlg(QWtest& test);
 
