@@ -73,16 +73,16 @@ bool checked(const GkCheckBox* box) { return box != nullptr && box->checked(); }
 
 // ---- the colour button ----
 
-void QWtableColorDialog::setUpColour(uint32_t colour) {
+void QWtableColorDlg::setUpColour(uint32_t colour) {
     colour_ = colour;
     colourButton_ = named<GkPushButton>(*this, "tableColorPB");
     if (colourButton_ == nullptr) return;
-    bindClick(colourButton_, GkMember(&QWtableColorDialog::colourClicked));
+    bindClick(colourButton_, GkMember(&QWtableColorDlg::colourClicked));
     const GkRectangle b = gk::frame(*colourButton_);
     sample_ = GkRectangle::fromSize(b.right + 2, b.top, b.width() / 2, b.height());
 }
 
-bool QWtableColorDialog::paint(const GkRectangle&) {
+bool QWtableColorDlg::paint(const GkRectangle&) {
     if (colourButton_ == nullptr) return false;
     GkPort port;
     if (!port.openOn(*this)) return false;
@@ -93,7 +93,7 @@ bool QWtableColorDialog::paint(const GkRectangle&) {
     return true;
 }
 
-bool QWtableColorDialog::colourClicked(GkObject*) {
+bool QWtableColorDlg::colourClicked(GkObject*) {
     uint32_t chosen = colour_;
     if (pickColor(this, &colour_, &chosen, std::string(QWgetString(kStrSelectColorTitle))) && chosen != colour_) {
         colour_ = chosen;
@@ -107,7 +107,7 @@ bool QWtableColorDialog::colourClicked(GkObject*) {
 insertTableDlg::insertTableDlg() = default;
 
 insertTableDlg::insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
-    : QWtableColorDialog(app), view_(&view) {
+    : QWtableColorDlg(app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrInsertTableDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
@@ -181,7 +181,7 @@ bool tableIndentsDlg::okClicked(GkObject*) {
 tableColFormatDlg::tableColFormatDlg() = default;
 
 tableColFormatDlg::tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
-    : QWtableColorDialog(app), view_(&view) {
+    : QWtableColorDlg(app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrTableColFormatDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
