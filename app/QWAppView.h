@@ -189,8 +189,9 @@ public:
     // QWbankHost: the store's questions, asked with the program's messages.
     bool confirmReplace(const std::string& path) override;
     bool confirmConversion() override;
-    // QWbankHost: what the store has to tell (an item that cannot be read),
-    // shown as it happens.
+    // QWbankHost and QWtestHost: what the store or the open test has to
+    // tell (an item that cannot be read, a test file refused), shown as it
+    // happens.
     void tell(const QWbankMessage& message) override;
 
     // ---- the Chapter menu (app/QWchapterCommands.cpp) ----
@@ -341,6 +342,11 @@ public:
     // view just opened).
     void showCurrentChapter(QWchapterRefresh refresh);
     void updateToolBar() override { updateToolBar(false); }
+    // The open test's questions, asked with the program's messages.
+    bool confirmReplaceTest(const std::string& path) override;
+    bool confirmMacintoshConversion() override;
+    bool confirmDropMissingQuestions(const std::string& bankPath) override;
+    QWsaveChoice askSaveTestChanges(const std::string& path) override;
     void insertTestMenus(GkMenu& testMenu) override;
     void removeTestMenus(GkMenu& testMenu) override;
     bool closeHeaderWindow(HeaderWindow window) override;

@@ -34,7 +34,7 @@ class assistantDlg1 : public QWDialog {
     GK_CLASS(assistantDlg1)
 public:
     assistantDlg1();  // for the class registry
-    // Builds and runs the page modally; outcome() is a QWassistantChoice.
+    // Builds the page; run() runs it modally and gives a QWassistantChoice.
     assistantDlg1(QWAppView& app, int entry);
     ~assistantDlg1() override;
 
@@ -83,6 +83,10 @@ public:
     int currentStep() const { return current_; }
     const QWassistantStep& step(int k) const { return steps_[static_cast<size_t>(k)]; }
 
+    // Runs the window from its first step: 1 after Finished, 0 after
+    // Cancel (and when it was not loaded).
+    int runWindow();
+
     bool paint(const GkRectangle& area) override;
     bool backClicked(GkObject* sender);
     bool nextClicked(GkObject* sender);
@@ -117,9 +121,6 @@ protected:
     // After a step's action: its mark, the status and Next.
     void afterAction();
     void showHelp(int text);
-    // The window ended: 1 after Finished, 0 after Cancel.
-    int runWindow();
-
     // The tag the button was bound with (-1: none).
     int tagOf(const GkObject* button) const;
     QWAppView& app() const { return *app_; }
@@ -151,7 +152,7 @@ class assistantDlgNT : public assistantDlgParent {
     GK_CLASS(assistantDlgNT)
 public:
     assistantDlgNT();  // for the class registry
-    // Builds and runs the window; outcome() 1 after Finished, 0 after Cancel.
+    // Builds the window (runWindow runs it).
     explicit assistantDlgNT(QWAppView& app);
 
     bool isStepDone(int step) override;

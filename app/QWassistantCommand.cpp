@@ -25,16 +25,13 @@ bool QWAppView::runAssistant(int entry) {
                  : entry == kAssistantBankWindow ? kAssistantBank
                                                  : kAssistantNeither;
     if (entry != kAssistantTestWindow && entry != kAssistantBankWindow) {
-        assistantDlg1 page(*this, entry);
-        choice = page.outcome();
+        choice = assistantDlg1(*this, entry).run();
     }
     bool restart = false;
     if (choice == kAssistantTest) {
-        assistantDlgNT window(*this);
-        restart = window.outcome() == 0;
+        restart = assistantDlgNT(*this).runWindow() == 0;
     } else if (choice == kAssistantBank) {
-        assistantDlgNQ window(*this);
-        restart = window.outcome() == 0;
+        restart = assistantDlgNQ(*this).runWindow() == 0;
     }
     assistantRunning_ = false;
     if (restart && oneShotKind() == OneShot::None) startChooserLater();

@@ -13,12 +13,12 @@ const GkNamedCallback gDisplayOptions("QWAppView", "mEditDisplayOptions", GkMemb
 
 bool QWAppView::mEditEditQbank(GkObject*) {
     if (!bank_.isOpen()) return true;
-    createModifyQuestBankDlg dialog(bank_, QWcreateOrModify::kModify);
+    createModifyQuestBankDlg(bank_, QWcreateOrModify::kModify).run();
     return true;
 }
 
 bool QWAppView::mEditDisplayOptions(GkObject*) {
     if (!bank_.isOpen()) return true;
-    editDisplayOptionsDlg dialog(*this);
+    editDisplayOptionsDlg(*this).run();
     return true;
 }

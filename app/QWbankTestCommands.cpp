@@ -23,6 +23,7 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
+#include "selection/QWtestMessages.h"
 #include "selection/QWtocView.h"
 
 namespace {
@@ -172,6 +173,14 @@ bool QWAppView::confirmConversion() { return QWaskConvertBank(); }
 
 void QWAppView::tell(const QWbankMessage& message) { QWshowBankMessage(message); }
 
+bool QWAppView::confirmReplaceTest(const std::string& path) { return QWaskReplaceFile(path); }
+
+bool QWAppView::confirmMacintoshConversion() { return QWaskConvertMacintoshTest(); }
+
+bool QWAppView::confirmDropMissingQuestions(const std::string& bankPath) { return QWaskDropMissingQuestions(bankPath); }
+
+QWsaveChoice QWAppView::askSaveTestChanges(const std::string& path) { return QWaskSaveTestChanges(path); }
+
 void QWAppView::showWaitCursor(bool on) {
     if (on)
         GkMouseCursor::showWait();
@@ -196,7 +205,7 @@ bool QWAppView::mFileNewQbank(GkObject*) {
     for (;;) {
         {
             createModifyQuestBankDlg dialog(draft, QWcreateOrModify::kCreate);
-            if (dialog.outcome() != 1) return false;
+            if (dialog.run() != 1) return false;
         }
         std::string path;
         if (!GkFileSelect::choose(GkFileSelect::kSave, QWgetString(kStrNewBankChooserTitle), path, this,
@@ -264,7 +273,7 @@ bool QWAppView::mFileNewTest(GkObject*) {
     if (!mFileCloseTest(nullptr)) return false;
     if (!skipQuickStartOffer_ && !assistantRunning_ && runAssistant(kAssistantFromNewTest)) return true;
     // A bank the test file cannot name is told of before the test is named.
-    if (!QWtest::bankCanHaveTest(bank_.dataPath())) return true;
+    if (!QWtest::bankCanHaveTest(bank_.dataPath(), *this)) return true;
     std::string path;
     if (askTestFileName(path)) {
         test_ = std::make_unique<QWtest>(*this, path, nullptr, QWtest::kCreate);
@@ -279,7 +288,7 @@ bool QWAppView::mFileNewTest(GkObject*) {
 bool QWAppView::mFileNewTestClone(GkObject*) {
     if (!bank_.isOpen()) return true;
     if (!mFileCloseTest(nullptr)) return false;
-    if (!QWtest::bankCanHaveTest(bank_.dataPath())) return true;
+    if (!QWtest::bankCanHaveTest(bank_.dataPath(), *this)) return true;
     std::string templatePath;
     if (!GkFileSelect::choose(GkFileSelect::kOpen | GkFileSelect::kMustExist, QWgetString(kStrTemplateChooserTitle),
                               templatePath, this, QWgetString(kStrTestFileFilter)))

@@ -41,12 +41,14 @@ bool QWAppView::mChapPrev(GkObject*) {
 bool QWAppView::mChapNew(GkObject*) {
     if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitChapterChange)) return true;
     createModifyChapterDlg dialog(*this, QWcreateOrModify::kCreate);
+    dialog.run();
     return true;
 }
 
 bool QWAppView::mChapModify(GkObject*) {
     if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitChapterChange)) return true;
     createModifyChapterDlg dialog(*this, QWcreateOrModify::kModify);
+    dialog.run();
     return true;
 }
 
@@ -63,16 +65,7 @@ bool QWAppView::mChapDelete(GkObject*) {
     const bool deleted = bank_.deleteChapter();
     if (!deleted) QWreportWriteFailure(bank_.statusWord());
     const int count = bank_.chapterCount;
-    if (deleted && test_) {
-        QWtestHeader& h = test_->header();
-        bool removed = false;
-        for (int i = h.numberInUse - 1; i >= 0; --i)
-            if (static_cast<uint16_t>(h.selections[i].chapterId) == id) {
-                test_->removeRecord(i);
-                removed = true;
-            }
-        if (removed) test_->markModified();
-    }
+    if (deleted && test_) test_->removeDeletedChapter(id);
     if (QWtocView* toc = tocWindow()) {
         toc->recomputeTitleWidth();
         toc->refreshStatus(true);
@@ -84,11 +77,14 @@ bool QWAppView::mChapDelete(GkObject*) {
 bool QWAppView::mChapImport(GkObject*) {
     if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitAll)) return true;
     importChapsDlg dialog(*this);
+    dialog.run();
+    if (dialog.continued()) dialog.import();
     return true;
 }
 
 bool QWAppView::mChapRenumberQs(GkObject*) {
     if (!bank_.isOpen() || bank_.currentChapterEntry() == nullptr || !commitEditors(kCommitAll)) return true;
     renumberQuestsDlg dialog(*this);
+    dialog.run();
     return true;
 }

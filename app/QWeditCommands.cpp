@@ -52,34 +52,34 @@ void QWAppView::goToItemNumber(QWeditView&) {
 bool QWAppView::mQuestGoToQnum(GkObject*) {
     if (!bank_.isOpen()) return true;
     if (activeEditor_ != nullptr && activeEditor_ == figureEditor()) {
-        if (commitEditors(kCommitFigure)) goToFigDlg dialog(*this);
+        if (commitEditors(kCommitFigure)) goToFigDlg(*this).run();
         return true;
     }
     if (questionEditor() == nullptr || !commitEditors(kCommitQuestion | kCommitKeepItem)) return true;
-    goToQnumDlg dialog(*this);
+    goToQnumDlg(*this).run();
     return true;
 }
 
 bool QWAppView::mQuestScaleGraphic(GkObject*) {
     if (activeEditor_ == nullptr) return true;
     const int kind = activeEditor_->currentItemKind();
-    if (QWpieceIsPicture(kind)) scaleGraphicDlg dialog(*activeEditor_);
+    if (QWpieceIsPicture(kind)) scaleGraphicDlg(*activeEditor_).run();
     return true;
 }
 bool QWAppView::mTableInsertTable(GkObject*) {
-    if (QWVellumView* v = currentText(*this)) insertTableDlg dialog(*v, *this, this);
+    if (QWVellumView* v = currentText(*this)) insertTableDlg(*v, *this, this).run();
     return true;
 }
 
 bool QWAppView::mTableIndents(GkObject*) {
     QWVellumView* v = currentText(*this);
-    if (v != nullptr && v->inTable()) tableIndentsDlg dialog(*v, *this, this);
+    if (v != nullptr && v->inTable()) tableIndentsDlg(*v, *this, this).run();
     return true;
 }
 
 bool QWAppView::mTableColFormat(GkObject*) {
     QWVellumView* v = currentText(*this);
-    if (v != nullptr && v->inTable()) tableColFormatDlg dialog(*v, *this, this);
+    if (v != nullptr && v->inTable()) tableColFormatDlg(*v, *this, this).run();
     return true;
 }
 

@@ -740,7 +740,7 @@ bool QWeditView::colorCommand(GkObject*) {
 // Only a rich-text item has paragraphs to format.
 bool QWeditView::paragraphCommand(GkObject*) {
     auto* text = dynamic_cast<QWVellumView*>(currentItemView());
-    if (text != nullptr && text->pieceKind() == kPieceRichText) parFormatDlg dialog(*app_, *text);
+    if (text != nullptr && text->pieceKind() == kPieceRichText) parFormatDlg(*app_, *text).run();
     return true;
 }
 

@@ -25,31 +25,31 @@ bool ready(QWAppView& app) {
 }  // namespace
 
 bool QWAppView::mEditGeneralLayout(GkObject*) {
-    if (ready(*this)) generalLayoutDlg dialog(*this);
+    if (ready(*this)) generalLayoutDlg(*this).run();
     return true;
 }
 
 bool QWAppView::mEditTFLayout(GkObject*) {
-    if (ready(*this)) trueFalseQuestOptDlg dialog(*this);
+    if (ready(*this)) trueFalseQuestOptDlg(*this).run();
     return true;
 }
 
 bool QWAppView::mEditMCLayout(GkObject*) {
-    if (ready(*this)) multiChoiceQuestOptDlg dialog(*this);
+    if (ready(*this)) multiChoiceQuestOptDlg(*this).run();
     return true;
 }
 
 bool QWAppView::mEditMAIDLayout(GkObject*) {
-    if (ready(*this)) MAIDQuestOptDlg dialog(*this);
+    if (ready(*this)) MAIDQuestOptDlg(*this).run();
     return true;
 }
 
 bool QWAppView::mEditMALayout(GkObject*) {
-    if (ready(*this)) matchingQuestOptDlg dialog(*this);
+    if (ready(*this)) matchingQuestOptDlg(*this).run();
     return true;
 }
 
 bool QWAppView::mQuestMAcustomize(GkObject*) {
-    if (bank_.isOpen()) customMatchingDlg dialog(*this);
+    if (bank_.isOpen()) customMatchingDlg(*this).run();
     return true;
 }

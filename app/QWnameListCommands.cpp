@@ -27,7 +27,7 @@ void editNames(QWAppView& app, int kind) {
     const bool keyWords = kind == editKeyWdDiffDlg::kKeyWords;
     std::vector<std::string>& names = keyWords ? bank.keyWords : bank.difficultyNames;
     editKeyWdDiffDlg dialog(kind, names);
-    if (dialog.outcome() != 1) return;
+    if (dialog.run() != 1) return;
 
     const QWnameRemap* remap = dialog.remapped() ? &dialog.remap() : nullptr;
     if (keyWords)

@@ -104,7 +104,7 @@ trueFalseQuestOptDlg::trueFalseQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app
     setText(QWfindNamedControl(*this, kTfPrefix), copy_.tfPrefix.view());
     if (GkExclusiveGroup* g = group(kTfPrefixGroup)) gk::selectInGroup(*g, copy_.tfPrefixKind);
     bindOk(GkMember(&trueFalseQuestOptDlg::okClicked));
-    run();
+    markLoaded();
 }
 
 bool trueFalseQuestOptDlg::okClicked(GkObject*) {
@@ -136,7 +136,7 @@ multiChoiceQuestOptDlg::multiChoiceQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg
               GkMember(&multiChoiceQuestOptDlg::showExample));
     bindOk(GkMember(&multiChoiceQuestOptDlg::okClicked));
     showExample(nullptr);
-    run();
+    markLoaded();
 }
 
 bool multiChoiceQuestOptDlg::showExample(GkObject*) {
@@ -180,7 +180,7 @@ MAIDQuestOptDlg::MAIDQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app) {
     if (!load(kStrMAandIDquestOptionsDlog)) return;
     setText(QWfindNamedControl(*this, kMaidPrefix), copy_.maidNumberPrefix.view());
     bindOk(GkMember(&MAIDQuestOptDlg::okClicked));
-    run();
+    markLoaded();
 }
 
 bool MAIDQuestOptDlg::okClicked(GkObject*) {
@@ -210,7 +210,7 @@ matchingQuestOptDlg::matchingQuestOptDlg(QWAppView& app) : QWlayoutCopyDlg(app) 
               GkMember(&matchingQuestOptDlg::showExample));
     bindOk(GkMember(&matchingQuestOptDlg::okClicked));
     showExample(nullptr);
-    run();
+    markLoaded();
 }
 
 bool matchingQuestOptDlg::showExample(GkObject*) {

@@ -55,7 +55,7 @@ assistantDlg1::assistantDlg1(QWAppView& app, int entry) : QWDialog(&app), app_(&
         logo_ = gkCast<GkBitMap>(ar.getResource(str(kStrQWlogoBM), &GkBitMap::staticClass()));
         ar.close();
     }
-    run();
+    markLoaded();
 }
 
 bool assistantDlg1::buttonClicked(GkObject* sender) {

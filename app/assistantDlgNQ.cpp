@@ -69,7 +69,7 @@ assistantDlgNQ::assistantDlgNQ(QWAppView& app) : assistantDlgParent(app) {
     // The first question type to make: the focus starts on the third button.
     if (types_ != nullptr && types_->members().size() > 2) setStepFocus(4, types_->members()[2]);
     fillChapterCombo();
-    runWindow();
+    markLoaded();
 }
 
 QWqBank* assistantDlgNQ::newBank() const {

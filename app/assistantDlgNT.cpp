@@ -64,7 +64,7 @@ assistantDlgNT::assistantDlgNT(QWAppView& app) : assistantDlgParent(app), test_(
             kStrPrintTestStepHelp, {});
     fillChapterCombo();
     for (int k = 0; k <= 2; ++k) markStep(k);
-    runWindow();
+    markLoaded();
 }
 
 bool assistantDlgNT::isStepDone(int k) {
@@ -134,9 +134,7 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             return;
         }
         case kTagManual:
-            if (a.bank().isOpen()) {
-                selectQdlog window(a);
-            }
+            if (a.bank().isOpen()) selectQdlog(a).run();
             if (chapterCombo() != nullptr) gk::select(*chapterCombo(), a.bank().currentChapter);
             return;
         case kTagHelp:
@@ -166,7 +164,7 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
             static_cast<void>(a.mSelAutoSelectQs(nullptr));  // the command tells its own failures
             break;
         case 3: {
-            auto window = std::make_unique<headerDlog>(a);
+            std::make_unique<headerDlog>(a)->run();
             break;
         }
         case 4: {

@@ -14,13 +14,6 @@
 #include "selection/QWtest.h"
 #include "selection/QWtocView.h"
 
-namespace {
-
-const char* const kNewTitle = "New Chapter";
-const char* const kModifyTitle = "Modify Chapter";
-
-}  // namespace
-
 createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify purpose)
     : QWDialog(&app), app_(app), isNew_(purpose == QWcreateOrModify::kCreate) {
     if (!loadLayoutByName(std::string(QWgetString(kStrCreateModifyChapterDlog)), nullptr)) return;
@@ -33,10 +26,10 @@ createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify 
     }
     QWqBank& bank = app_.bank();
     if (isNew_) {
-        gk::setText(*this, kNewTitle);
+        gk::setText(*this, QWgetString(kStrNewChapterTitle));
         if (numberLine_ != nullptr) gk::setText(*numberLine_, std::to_string(bank.nextChapterNumber()));
     } else {
-        gk::setText(*this, kModifyTitle);
+        gk::setText(*this, QWgetString(kStrModifyChapterTitle));
         chapter_ = bank.currentChapter;
         if (const QWchapterEntry* e = bank.currentChapterEntry()) {
             if (numberLine_ != nullptr) gk::setText(*numberLine_, std::to_string(e->number));
@@ -44,7 +37,7 @@ createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify 
             if (suffixLine_ != nullptr) gk::setText(*suffixLine_, bank.chapterSuffix(chapter_));
         }
     }
-    run();
+    markLoaded();
 }
 
 bool createModifyChapterDlg::titleAccepted(const std::string& title) {

@@ -16,7 +16,7 @@ class createModifyChapterDlg : public QWDialog {
 public:
     static constexpr int kTitleLimit = 79;
 
-    // Runs the dialog; outcome() is 1 once the chapter was stored.
+    // Builds the dialog; run() gives 1 once the chapter was stored.
     createModifyChapterDlg(QWAppView& app, QWcreateOrModify purpose);
 
     bool okClicked(GkObject* sender);

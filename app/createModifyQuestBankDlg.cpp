@@ -18,8 +18,6 @@
 namespace {
 
 constexpr int kAnswerLocations = 3;
-const char* const kNewBankTitle = "New Question Bank";
-const char* const kEditTitle = "Edit Question Bank";
 // The rows the program does not offer: the publisher's, and the answer
 // location (each printed version chooses its own) with its caption and note.
 const char* const kHiddenControls[] = {"NZpubURLtext", "NZpubURLsuffix",    "NZpubCodeText", "NZpubURL",
@@ -51,7 +49,7 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
     publisherBox_ = gkCast<GkEditBox>(findChildByName("publisherEditBox"));
     urlLine_ = gkCast<GkEditBox>(findChildByName("NZpubURL"));
     codeLine_ = gkCast<GkEditBox>(findChildByName("NZpubCode"));
-    gk::setText(*this, isNew_ ? kNewBankTitle : kEditTitle);
+    gk::setText(*this, QWgetString(isNew_ ? kStrNewBankTitle : kStrEditBankTitle));
 
     // A new bank's header (the store closed) holds nothing here, or what was
     // typed before its file could not be made; an open bank's is never the
@@ -93,7 +91,7 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
         }
     const GkRectangle outer = gk::frame(*this);
     gk::resize(*this, outer.width(), outer.height() - shift);
-    run();
+    markLoaded();
 }
 
 bool createModifyQuestBankDlg::okClicked(GkObject*) {

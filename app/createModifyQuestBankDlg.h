@@ -20,7 +20,7 @@ public:
     // this far below the notes.
     static constexpr int kButtonGap = 12;
 
-    // Runs the dialog on the bank's header; outcome() is 1 after OK.
+    // Builds the dialog on the bank's header; run() gives 1 after OK.
     createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModify purpose);
 
     bool okClicked(GkObject* sender);

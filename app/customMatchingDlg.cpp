@@ -38,7 +38,7 @@ customMatchingDlg::customMatchingDlg(QWAppView& app) : QWDialog(&app), app_(app)
         bindClick(ok, GkMember(&customMatchingDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    run();
+    markLoaded();
 }
 
 GkWindow* customMatchingDlg::field(int row, int column) {

@@ -22,7 +22,7 @@ duplicateChapsinImportDlg::duplicateChapsinImportDlg(QWAppView& app, const QWcha
     : QWDialog(nullptr), plan_(plan), entry_(entry) {
     if (!loadLayoutByName(std::string(QWgetString(kStrDupeChapInImportDlog)), nullptr)) return;
     const std::string name = source.chapters[static_cast<size_t>(entry.source)].displayName;
-    gk::setText(*this, "Duplicate Chapter: " + name);
+    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrDuplicateChapterTitle), {name}));
     if (GkTextBox* bankName = findTextBox("qBankTitleTextBox"))
         gk::setText(*bankName, qwsys::pathToText(std::filesystem::path(app.bank().dataPath()).filename().string()));
     if (GkTextBox* text = findTextBox("importChapAsTextBox"))
@@ -35,7 +35,7 @@ duplicateChapsinImportDlg::duplicateChapsinImportDlg(QWAppView& app, const QWcha
         bindClick(ok, GkMember(&duplicateChapsinImportDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    run();
+    markLoaded();
 }
 
 bool duplicateChapsinImportDlg::okClicked(GkObject*) {

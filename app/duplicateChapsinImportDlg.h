@@ -12,7 +12,7 @@ class QWAppView;
 
 class duplicateChapsinImportDlg : public QWDialog {
 public:
-    // Runs the dialog; outcome() is 1 once entry holds the chosen number
+    // Builds the dialog; run() gives 1 once entry holds the chosen number
     // and suffix.  The number field starts at the plan's proposal.
     duplicateChapsinImportDlg(QWAppView& app, const QWchapterPlan& plan, const QWqBank& source, QWplanEntry& entry);
 

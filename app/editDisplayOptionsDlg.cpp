@@ -16,7 +16,6 @@
 
 namespace {
 
-const char* const kPickerTitle = "Select Color";
 
 std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
@@ -44,7 +43,7 @@ editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(&app), a
         bindClick(ok, GkMember(&editDisplayOptionsDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    run();
+    markLoaded();
 }
 
 bool editDisplayOptionsDlg::paint(const GkRectangle&) {
@@ -58,7 +57,7 @@ bool editDisplayOptionsDlg::paint(const GkRectangle&) {
 
 bool editDisplayOptionsDlg::colorClicked(GkObject*) {
     uint32_t chosen = color_;
-    if (pickColor(this, &color_, &chosen, kPickerTitle)) {
+    if (pickColor(this, &color_, &chosen, std::string(QWgetString(kStrSelectColorTitle)))) {
         color_ = chosen;
         gk::invalidate(*this);
     }

@@ -13,7 +13,7 @@ class QWAppView;
 
 class editDisplayOptionsDlg : public QWDialog {
 public:
-    // Runs the dialog; outcome() is 1 after OK.
+    // Builds the dialog; run() gives 1 after OK.
     explicit editDisplayOptionsDlg(QWAppView& app);
 
     // The chosen colour beside the colour button.

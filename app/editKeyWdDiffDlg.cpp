@@ -64,7 +64,7 @@ editKeyWdDiffDlg::editKeyWdDiffDlg(int kind, std::vector<std::string>& names) : 
     mode_ = kNoMode;
     setMode(oldNames_.empty() ? kAdd : kExisting);
     refresh();
-    run();
+    markLoaded();
 }
 
 int editKeyWdDiffDlg::entryCount() const {

@@ -24,8 +24,8 @@ public:
     // The blank entry that stands where a new name is being typed.
     static constexpr const char* kPlaceholder = " ";
 
-    // Runs the dialog on the list (the bank's key words or difficulty
-    // names); outcome() is 1 only when OK found something changed, and then
+    // Builds the dialog on the list (the bank's key words or difficulty
+    // names); run() gives 1 only when OK found something changed, and then
     // the list holds the new names.  A stored list longer than the dialog
     // can hold keeps its names past the last it shows, after the edited ones.
     editKeyWdDiffDlg(int kind, std::vector<std::string>& names);

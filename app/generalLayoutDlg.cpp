@@ -124,7 +124,7 @@ generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     }
     showFont(kQuestionFont);
     showFont(kNumberFont);
-    run();
+    markLoaded();
 }
 
 void generalLayoutDlg::showFont(int which) {

@@ -17,7 +17,7 @@ class generalLayoutDlg : public QWDialog {
 public:
     enum WhichFont { kQuestionFont = 0, kNumberFont = 1 };
 
-    // Runs the dialog on the open bank's layout.
+    // Builds the dialog on the open bank's layout; run() runs it.
     explicit generalLayoutDlg(QWAppView& app);
 
     void showFont(int which);

@@ -31,7 +31,7 @@ goToFigDlg::goToFigDlg(QWAppView& app) : QWDialog(&app), app_(app) {
         gk::setDefaultButton(*this, ok);
     }
     if (letterLine_ != nullptr) gk::setFocus(*letterLine_);
-    run();
+    markLoaded();
 }
 
 int goToFigDlg::figureNumberOf(char letter) {

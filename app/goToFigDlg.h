@@ -16,7 +16,7 @@ public:
     static constexpr int kLast = 1;
     static constexpr int kLetter = 2;
 
-    // Runs the dialog; outcome() is 1 once the editor moved.
+    // Builds the dialog; run() gives 1 once the editor moved.
     explicit goToFigDlg(QWAppView& app);
 
     bool choiceClicked(GkObject* sender);

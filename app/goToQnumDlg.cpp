@@ -33,7 +33,7 @@ goToQnumDlg::goToQnumDlg(QWAppView& app) : QWDialog(&app), app_(app) {
         gk::setDefaultButton(*this, ok);
     }
     if (numberLine_ != nullptr) gk::setFocus(*numberLine_);
-    run();
+    markLoaded();
 }
 
 bool goToQnumDlg::choiceClicked(GkObject* sender) {

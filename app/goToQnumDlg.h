@@ -14,7 +14,7 @@ public:
     static constexpr int kLast = 1;
     static constexpr int kNumber = 2;
 
-    // Runs the dialog; outcome() is 1 once the editor moved.
+    // Builds the dialog; run() gives 1 once the editor moved.
     explicit goToQnumDlg(QWAppView& app);
 
     // A radio button: the number line shows only for a typed number.

@@ -12,13 +12,14 @@
 #include "resources/GkButtons.h"
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
 
 GK_DEFINE_CLASS(headerDlog, GkPopupWindow)
 
 namespace {
 
-const char* const kTitle = "Create Test Header";
 constexpr uint16_t kWindowStyle = 0x60;
 constexpr uint16_t kLabelStyle = 8;
 constexpr uint16_t kComboStyle = 64;
@@ -63,7 +64,10 @@ headerDlog::headerDlog(QWAppView& app) : app_(&app), test_(app.test()) {
     // header shown here, and what that editor reloads after, include it.
     if (!app.commitEditors(QWAppView::kCommitPageHeader1)) return;
     build();
-    gk::runModal(*this);
+}
+
+void headerDlog::run() {
+    if (opened()) gk::runModal(*this);
 }
 
 headerDlog::~headerDlog() {
@@ -84,7 +88,7 @@ headerDlog::~headerDlog() {
 
 void headerDlog::build() {
     setStyle(kWindowStyle);
-    QWbuildQuickWindow(*this, kTitle);
+    QWbuildQuickWindow(*this, QWgetString(kStrHeaderWindowTitle));
     const int width = gk::clientWidth(*this);
     savedEditor_ = app_->activeEditor();
     headerView_ = std::make_unique<QWquickHeaderView>(*app_, *this);

@@ -49,8 +49,8 @@ public:
 
     headerDlog();  // for the class registry
     // Commits an open page header 1 editor first (its refusal: nothing
-    // opens), then builds the window on the open test, loads page header 1
-    // and runs the window modally until Finished or the close box.
+    // opens), then builds the window on the open test and loads page
+    // header 1.
     explicit headerDlog(QWAppView& app);
     ~headerDlog() override;
     headerDlog(const headerDlog&) = delete;
@@ -59,6 +59,9 @@ public:
     // False when the window did not open (no test, or the page header 1
     // editor kept its edit).
     bool opened() const { return headerView_ != nullptr; }
+    // Runs the window modally until Finished or the close box; nothing
+    // when it did not open.
+    void run();
     QWquickHeaderView* headerView() const { return headerView_.get(); }
     GkComboBox* printCombo() const { return printCombo_; }
 

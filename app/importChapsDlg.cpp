@@ -67,8 +67,7 @@ importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (GkTextBox* from = findTextBox("sourceQbankTextBox")) gk::setText(*from, fileName(source_->dataPath()));
     if (GkTextBox* to = findTextBox("destQbankTextBox")) gk::setText(*to, fileName(app_.bank().dataPath()));
     updateButtons(false);
-    run();
-    if (continued_) import();
+    markLoaded();
 }
 
 importChapsDlg::~importChapsDlg() {
@@ -123,7 +122,7 @@ void importChapsDlg::plan(bool as) {
     const bool chosen = as || !plan_.takesAsItIs(entry);
     if (chosen) {
         duplicateChapsinImportDlg dialog(app_, plan_, *source_, entry);
-        if (dialog.outcome() != 1) return;
+        if (dialog.run() != 1) return;
     }
     plan_.add(entry);
     lines_.push_back({entry, chosen});

@@ -20,7 +20,8 @@ class QWqBank;
 
 class importChapsDlg : public QWDialog {
 public:
-    // Runs the command from the file chooser to the last chapter copied.
+    // Builds the dialog from the file chooser on; run() plans the chapters,
+    // and once Continue ended it (continued()) import() copies them.
     explicit importChapsDlg(QWAppView& app);
     ~importChapsDlg() override;
 
@@ -31,6 +32,8 @@ public:
     bool sourceChosen(long index);
     bool sourceDoubleClicked(long index);
     bool destinationDoubleClicked(long index);
+    bool continued() const { return continued_; }
+    void import();
 
 private:
     // A planned chapter as its destination line stands for it.
@@ -46,7 +49,6 @@ private:
     void updateButtons(bool advance);
     int selectedSource() const;
     void setSourceLine(int position);
-    void import();
 
     QWAppView& app_;
     std::unique_ptr<QWqBank> source_;

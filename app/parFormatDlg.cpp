@@ -46,7 +46,7 @@ parFormatDlg::parFormatDlg(QWAppView& app, QWVellumView& view) : QWDialog(&app),
         bindClick(ok, GkMember(&parFormatDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    run();
+    markLoaded();
 }
 
 int parFormatDlg::checkedKind() const {

@@ -18,7 +18,7 @@ public:
     static constexpr int32_t kMaxIndent = 3000;  // thousandths of an inch
     static constexpr int32_t kMaxPoints = 72;
 
-    // Runs the dialog on the text item's selected paragraphs; outcome() is
+    // Builds the dialog on the text item's selected paragraphs; run() gives
     // 1 after OK.
     parFormatDlg(QWAppView& app, QWVellumView& view);
 

@@ -31,7 +31,7 @@ renumberQuestsDlg::renumberQuestsDlg(QWAppView& app) : QWDialog(&app), app_(app)
         bindClick(button, GkMember(&renumberQuestsDlg::renumberClicked));
         gk::setDefaultButton(*this, button);
     }
-    run();
+    markLoaded();
 }
 
 renumberQuestsDlg::Plan renumberQuestsDlg::plan(int first, int begin, const bool (&exists)[kRenumberEntries]) {

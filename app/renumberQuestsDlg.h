@@ -13,7 +13,7 @@ class QWAppView;
 
 class renumberQuestsDlg : public QWDialog {
 public:
-    // Runs the dialog; outcome() is 1 once the questions were renumbered.
+    // Builds the dialog; run() gives 1 once the questions were renumbered.
     explicit renumberQuestsDlg(QWAppView& app);
 
     bool renumberClicked(GkObject* sender);

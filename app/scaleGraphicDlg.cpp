@@ -33,7 +33,7 @@ scaleGraphicDlg::scaleGraphicDlg(QWeditView& editor) : QWDialog(nullptr), editor
         gk::setDefaultButton(*this, ok);
     }
     if (widthLine_ != nullptr) gk::setFocus(*widthLine_);
-    run();
+    markLoaded();
 }
 
 bool scaleGraphicDlg::okClicked(GkObject*) {

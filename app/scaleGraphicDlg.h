@@ -15,7 +15,7 @@ public:
     static constexpr int32_t kLowest = 10000;
     static constexpr int32_t kHighest = 800000;
 
-    // Runs the dialog on the editor's current picture; outcome() is 1 once
+    // Builds the dialog on the editor's current picture; run() gives 1 once
     // the scales were set.
     explicit scaleGraphicDlg(QWeditView& editor);
 

@@ -17,6 +17,8 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 #include "selection/QWgridView.h"
 #include "selection/QWtableView.h"
 #include "selection/QWtest.h"
@@ -25,7 +27,6 @@ GK_DEFINE_CLASS(selectQdlog, GkPopupWindow)
 
 namespace {
 
-const char* const kTitle = "Select Questions";
 const char* const kStatusPattern = "has ^0 questions, ^1 selected. Total in test: ^2.";
 const char* const kToggledPattern = "has ^0 questions, ^1 selected. Total question in test: ^2.";
 constexpr uint16_t kComboStyle = 64;
@@ -73,10 +74,9 @@ bool QWselectInsetBox::lostFocus() {
 
 selectQdlog::selectQdlog() = default;
 
-selectQdlog::selectQdlog(QWAppView& app) : app_(&app) {
-    build();
-    gk::runModal(*this);
-}
+selectQdlog::selectQdlog(QWAppView& app) : app_(&app) { build(); }
+
+void selectQdlog::run() { gk::runModal(*this); }
 
 selectQdlog::~selectQdlog() {
     // A tick still due would reach a window that is gone.
@@ -86,7 +86,7 @@ selectQdlog::~selectQdlog() {
 
 void selectQdlog::build() {
     QWqBank& bank = app_->bank();
-    QWbuildQuickWindow(*this, kTitle);
+    QWbuildQuickWindow(*this, QWgetString(kStrSelectWindowTitle));
     const int width = gk::clientWidth(*this);
 
     // Four rows of tiles and the frame's pixels.

@@ -50,12 +50,14 @@ public:
     static constexpr uint32_t kFocusDelay = 100;
 
     selectQdlog();  // for the class registry
-    // Builds the window on the application's bank and open test and runs it
-    // modally until Finished (or the frame's close box).
+    // Builds the window on the application's bank and open test.
     explicit selectQdlog(QWAppView& app);
     ~selectQdlog() override;
     selectQdlog(const selectQdlog&) = delete;
     selectQdlog& operator=(const selectQdlog&) = delete;
+
+    // Runs the window modally until Finished (or the frame's close box).
+    void run();
 
     // Makes the chapter at that list position current in every view and
     // shows its tiles and numbers.

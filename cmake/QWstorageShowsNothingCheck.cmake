@@ -1,10 +1,14 @@
-# Fails when storage shows a message or asks a question itself: no file of
-# system/, bank/index/ or bank/ names the program's message boxes
+# Fails when storage or the open test shows a message or asks a question
+# itself: no file of system/, bank/index/ or bank/, and none of the open
+# test's (selection/QWtest*), names the program's message boxes
 # (QWshowMessage and its kin, the helpers that show a bank's messages or
 # ask its questions) or includes resources/QWmessage.h.  Storage returns a
 # status, leaves what it has to tell as QWbankMessages or tells its host;
-# the command's edge shows it (docs/error-policy.md).  The one exception is
-# the edge's own helper, bank/QWbankMessages.h and .cpp.  Run as
+# the test tells and asks its host; the command's edge shows it
+# (docs/error-policy.md).  The exceptions are the edge's own helpers,
+# bank/QWbankMessages and selection/QWtestMessages, and the host of a test
+# without windows (selection/QWtestHost.cpp), which shows through them.
+# Run as
 #   cmake -DROOT=<source dir> [-DPLANT=<folder>] -P QWstorageShowsNothingCheck.cmake
 # PLANT adds one make-believe file to <folder> that shows a message, so a
 # test can see the check catch it.
@@ -26,14 +30,16 @@ macro(check_lines file lines)
   endforeach()
 endmacro()
 
-file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/system/*.h ${ROOT}/system/*.cpp ${ROOT}/bank/*.h ${ROOT}/bank/*.cpp)
-list(FILTER sources EXCLUDE REGEX "^bank/QWbankMessages[.](h|cpp)$")
+file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/system/*.h ${ROOT}/system/*.cpp ${ROOT}/bank/*.h ${ROOT}/bank/*.cpp
+     ${ROOT}/selection/QWtest*.h ${ROOT}/selection/QWtest*.cpp)
+list(FILTER sources EXCLUDE REGEX "^(bank/QWbankMessages|selection/QWtestMessages)[.](h|cpp)$")
+list(FILTER sources EXCLUDE REGEX "^selection/QWtestHost[.]cpp$")
 foreach(source ${sources})
   qw_source_lines(${ROOT}/${source} lines)
   check_lines(${source} lines)
 endforeach()
 if(DEFINED PLANT)
-  set(planted "void QWqBank::planted() {" "    QWshowMessage(190, {}, QWbuttons::Ok, QWicon::Stop)," "}")
+  set(planted "void planted() {" "    QWshowMessage(190, {}, QWbuttons::Ok, QWicon::Stop)," "}")
   check_lines(${PLANT}/planted.cpp planted)
 endif()
 
@@ -42,6 +48,6 @@ if(problems)
     message(NOTICE "${p}")
   endforeach()
   list(LENGTH problems n)
-  message(FATAL_ERROR "${n} line(s) of storage show a message or ask a question (docs/error-policy.md)")
+  message(FATAL_ERROR "${n} line(s) of storage or the open test show a message or ask a question (docs/error-policy.md)")
 endif()
-message(STATUS "storage shows no message and asks no question")
+message(STATUS "storage and the open test show no message and ask no question")

@@ -19,6 +19,8 @@
 #include "resources/GkMenus.h"
 #include "resources/QWprogramResources.h"
 #include "resources/QWquestionMenu.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlFormatAccess.h"
 #include "richtext/core/vlFormatRecords.h"
@@ -625,7 +627,7 @@ void QWVellumView::chooseTextColor() {
     if (document_ == nullptr || editor_ == nullptr) return;
     const uint32_t inUse = textColor();
     uint32_t chosen = inUse;
-    if (pickColor(editor_->dialogParent(), &inUse, &chosen, kTextColorTitle)) setTextColor(chosen, false);
+    if (pickColor(editor_->dialogParent(), &inUse, &chosen, std::string(QWgetString(kStrSelectTextColorTitle)))) setTextColor(chosen, false);
 }
 
 // ---- menus ----

@@ -18,9 +18,6 @@ struct vlTableFormat;
 class QWVellumView : public QWitemView {
     GK_CLASS(QWVellumView)
 public:
-    // The colour picker's title.
-    static constexpr const char* kTextColorTitle = "Select Text Color";
-
     QWVellumView() = default;
     QWVellumView(QWqItem& item, QWvlInsetBox* box, QWitemEditor* editor, QWqBank* bank, QWquestion* question);
     ~QWVellumView() override;

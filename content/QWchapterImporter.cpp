@@ -8,6 +8,7 @@
 #include "bank/QWbankMessages.h"
 #include "bank/QWbankRecords.h"
 #include "bank/QWpieceCheck.h"
+#include "resources/QWstringTable.h"
 #include "system/QWsysFile.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kProgressTitle = "Quizwright Import Progress";
 
 // Owns a body copied between the banks.
 struct BodyBuffer {
@@ -127,7 +127,7 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
         const QWchapterRecord& r = source_.chapters[static_cast<size_t>(e.source)].record;
         total_ += std::max<int>(r.questionCount, 0) + r.figureCount;
     }
-    progress_ = host_.openProgress(kProgressTitle, "Stop");
+    progress_ = host_.openProgress(QWgetString(kStrImportProgressTitle), "Stop");
     {
         // The items reach the disk together, at the end.
         QWbankBatch batch(bank_);

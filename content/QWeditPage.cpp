@@ -14,6 +14,8 @@
 #include "dialogs/QWcolorPicker.h"
 #include "platform/gui/GkLive.h"
 #include "resources/QWmessage.h"
+#include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 
@@ -271,7 +273,7 @@ void QWeditPage::chooseTextColor() {
     auto* text = dynamic_cast<QWVellumView*>(current_);
     const uint32_t inUse = text != nullptr ? text->textColor() : 0;
     uint32_t chosen = inUse;
-    if (!pickColor(&parent_, &inUse, &chosen, QWVellumView::kTextColorTitle)) return;
+    if (!pickColor(&parent_, &inUse, &chosen, std::string(QWgetString(kStrSelectTextColorTitle)))) return;
     format([&](QWitemView& view, bool batch) {
         if (auto* v = dynamic_cast<QWVellumView*>(&view)) v->setTextColor(chosen, batch);
     });

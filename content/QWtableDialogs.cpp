@@ -32,7 +32,6 @@ constexpr int kMaxColumns = 30;
 constexpr int kMaxBorderWidth = 7;
 // What "inchesTB" says after the inches of a column that sizes itself.
 constexpr size_t kAutoSuffix = 6;
-const char* const kColorTitle = "Select Color";
 
 template <class T>
 T* named(const QWDialog& d, const char* name) {
@@ -74,16 +73,16 @@ bool checked(const GkCheckBox* box) { return box != nullptr && box->checked(); }
 
 // ---- the colour button ----
 
-void QWtableColorDialog::setUpColour(uint32_t colour) {
+void QWtableColorDlg::setUpColour(uint32_t colour) {
     colour_ = colour;
     colourButton_ = named<GkPushButton>(*this, "tableColorPB");
     if (colourButton_ == nullptr) return;
-    bindClick(colourButton_, GkMember(&QWtableColorDialog::colourClicked));
+    bindClick(colourButton_, GkMember(&QWtableColorDlg::colourClicked));
     const GkRectangle b = gk::frame(*colourButton_);
     sample_ = GkRectangle::fromSize(b.right + 2, b.top, b.width() / 2, b.height());
 }
 
-bool QWtableColorDialog::paint(const GkRectangle&) {
+bool QWtableColorDlg::paint(const GkRectangle&) {
     if (colourButton_ == nullptr) return false;
     GkPort port;
     if (!port.openOn(*this)) return false;
@@ -94,9 +93,9 @@ bool QWtableColorDialog::paint(const GkRectangle&) {
     return true;
 }
 
-bool QWtableColorDialog::colourClicked(GkObject*) {
+bool QWtableColorDlg::colourClicked(GkObject*) {
     uint32_t chosen = colour_;
-    if (pickColor(this, &colour_, &chosen, kColorTitle) && chosen != colour_) {
+    if (pickColor(this, &colour_, &chosen, std::string(QWgetString(kStrSelectColorTitle))) && chosen != colour_) {
         colour_ = chosen;
         gk::invalidate(*this, &sample_);
     }
@@ -108,7 +107,7 @@ bool QWtableColorDialog::colourClicked(GkObject*) {
 insertTableDlg::insertTableDlg() = default;
 
 insertTableDlg::insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
-    : QWtableColorDialog(app), view_(&view) {
+    : QWtableColorDlg(app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrInsertTableDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
@@ -120,7 +119,7 @@ insertTableDlg::insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* 
         if (GkWindow* w = findChildByName(name)) gk::setText(*w, text);
     if (auto* group = named<GkGroup>(*this, "tableBordersEG")) gk::selectInGroup(*group, 1);
     setUpColour(0xFFFFFF);
-    run();
+    markLoaded();
 }
 
 bool insertTableDlg::okClicked(GkObject*) {
@@ -162,7 +161,7 @@ tableIndentsDlg::tableIndentsDlg(QWVellumView& view, QWappContext& app, GkWindow
     const QWpageMetrics& m = metricsOf(*this);
     showInches(findChildByName("tableLeftEL"), m.screenToThousandths(left_));
     showInches(findChildByName("tableRightEL"), m.screenToThousandths(right_));
-    run();
+    markLoaded();
 }
 
 bool tableIndentsDlg::okClicked(GkObject*) {
@@ -182,7 +181,7 @@ bool tableIndentsDlg::okClicked(GkObject*) {
 tableColFormatDlg::tableColFormatDlg() = default;
 
 tableColFormatDlg::tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWindow* parent)
-    : QWtableColorDialog(app), view_(&view) {
+    : QWtableColorDlg(app), view_(&view) {
     if (!loadLayoutByName(std::string(QWgetString(kStrTableColFormatDlog)), parent)) return;
     bindOkCancel();
     auto* ok = named<GkPushButton>(*this, "okButton");
@@ -220,7 +219,7 @@ tableColFormatDlg::tableColFormatDlg(QWVellumView& view, QWappContext& app, GkWi
     if (GkWindow* w = findChildByName("tableBorderWidthEL"))
         gk::setText(*w, std::to_string(shown != 0 ? (shown & kWidthMask) : 1));
     setUpColour(static_cast<uint32_t>(shading));
-    run();
+    markLoaded();
 }
 
 bool tableColFormatDlg::okClicked(GkObject*) {

@@ -26,10 +26,10 @@ constexpr uint32_t sideByte(uint32_t word, int side) { return (word >> (8 * side
 }  // namespace QWtableBorders
 
 // The colour button and its sample, shared by two of the dialogs.
-class QWtableColorDialog : public QWDialog {
+class QWtableColorDlg : public QWDialog {
 public:
-    QWtableColorDialog() = default;
-    explicit QWtableColorDialog(QWappContext& app) : QWDialog(&app) {}
+    QWtableColorDlg() = default;
+    explicit QWtableColorDlg(QWappContext& app) : QWDialog(&app) {}
     uint32_t colour() const { return colour_; }
     bool paint(const GkRectangle& area) override;
     bool colourClicked(GkObject* sender);
@@ -42,11 +42,11 @@ protected:
     GkRectangle sample_;
 };
 
-class insertTableDlg : public QWtableColorDialog {
+class insertTableDlg : public QWtableColorDlg {
     GK_CLASS(insertTableDlg)
 public:
     insertTableDlg();  // for the class registry
-    // Runs the dialog; on OK the view inserts the table.
+    // Builds the dialog; run() runs it, and on OK the view inserts the table.
     insertTableDlg(QWVellumView& view, QWappContext& app, GkWindow* parent);
     int outcome() const { return outcome_; }
     bool okClicked(GkObject* sender);
@@ -70,7 +70,7 @@ private:
     int outcome_ = 0;
 };
 
-class tableColFormatDlg : public QWtableColorDialog {
+class tableColFormatDlg : public QWtableColorDlg {
     GK_CLASS(tableColFormatDlg)
 public:
     tableColFormatDlg();

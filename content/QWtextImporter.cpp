@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kProgressTitle = "Quizwright Import Progress";
 constexpr const char* kStopButton = "Stop";
 constexpr int kMaxChapterName = 9;
 constexpr int kMaxNameValue = 52;
@@ -95,7 +94,7 @@ bool QWtextImporter::start() {
     } catch (const std::bad_alloc&) {
         return endWith(kMsgImportNoMemory), false;
     }
-    progress_ = host_.openProgress(kProgressTitle, kStopButton);
+    progress_ = host_.openProgress(QWgetString(kStrImportProgressTitle), kStopButton);
     return true;
 }
 

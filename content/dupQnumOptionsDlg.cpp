@@ -38,7 +38,7 @@ dupQnumOptionsDlg::dupQnumOptionsDlg(const QWduplicateQuestion& question) : QWDi
         ok->clickCallback().set(GkMember(&dupQnumOptionsDlg::okPressedHere));
         gk::setDefaultButton(*this, ok);
     }
-    loaded_ = true;
+    markLoaded();
     const int selected = static_cast<int>(question.selected);
     if (selected >= 0 && selected < 3 && buttons_[selected] != nullptr) gk::click(*buttons_[selected]);
     select(question.selected);
@@ -109,7 +109,7 @@ bool dupQnumOptionsDlg::okPressedHere(GkObject*) {
 }
 
 bool dupQnumOptionsDlg::ask(QWduplicateAnswer& answer) {
-    if (!loaded_ || run() != 1) return false;
+    if (run() != 1) return false;
     answer = answer_;
     return true;
 }

@@ -20,7 +20,6 @@ public:
     // 198, when the layout cannot be had.
     explicit dupQnumOptionsDlg(const QWduplicateQuestion& question);
 
-    bool loaded() const { return loaded_; }
     // Runs the dialog: true after OK with the answer filled, false after
     // Cancel (or without a layout).
     bool ask(QWduplicateAnswer& answer);
@@ -40,5 +39,4 @@ private:
     GkRadioButton* buttons_[3] = {};
     GkEditBox* numberField_ = nullptr;
     QWduplicateAnswer answer_;
-    bool loaded_ = false;
 };

@@ -121,6 +121,7 @@ void QWDialog::bindStoredDialogCallbacks(GkWindow& window) {
 }
 
 int QWDialog::run() {
+    if (!loaded_) return 0;
     return gk::runModal(*this);
 }
 

@@ -50,7 +50,11 @@ public:
     // nothing for a control that was not found.
     void bindClick(GkButton* button, const GkMember& handler);
     void bindChoice(GkListBox* list, const GkMember& handler);
-    // Runs the dialog modally; its outcome.
+    // Whether the dialog is ready to run: its constructor loaded the layout
+    // and set it up (a failure there has been shown).
+    bool loaded() const { return loaded_; }
+    // Runs the dialog modally; its outcome (0, and nothing shown, when it
+    // is not loaded).
     int run();
 
     // A child found by the name held in the string table.
@@ -89,6 +93,8 @@ public:
     static std::string controlText(const GkWindow* control);
 
 protected:
+    // The constructor's last step: the dialog is set up and may run.
+    void markLoaded() { loaded_ = true; }
     // Binds stored OK and Cancel callbacks that found no client while the
     // layout was read to this dialog.
     void bindStoredDialogCallbacks(GkWindow& window);
@@ -102,6 +108,7 @@ private:
     GkFont textBoxFont_{"MS Sans Serif", 9};
     GkFont fieldFont_{"MS Sans Serif", 8, GkFont::kBold};
     bool waiting_ = false;
+    bool loaded_ = false;
 
 protected:
     std::string scratch_;

@@ -22,7 +22,6 @@
 #include "system/QWsysFile.h"
 #include "system/QWsysText.h"
 #include "resources/GkMenus.h"
-#include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "richtext/core/vlError.h"
@@ -163,9 +162,9 @@ int dropSharedBlocks(QWtestHeader& h) {
 
 // The blocks of a header read from a file: those outside it and those that
 // share bytes with another are dropped, each kind told once.
-void dropDamagedBlocks(QWtestHeader& h, int32_t fileSize, std::string_view path) {
-    if (dropBlocksOutside(h, fileSize) > 0) QWshowMessage(kMsgTestHeaderTextsOutside, {qwsys::pathToText(path)});
-    if (dropSharedBlocks(h) > 0) QWshowMessage(kMsgTestHeaderTextsShared, {qwsys::pathToText(path)});
+void dropDamagedBlocks(QWtestHeader& h, int32_t fileSize, std::string_view path, QWtestHost& host) {
+    if (dropBlocksOutside(h, fileSize) > 0) host.tell({kMsgTestHeaderTextsOutside, {qwsys::pathToText(path)}});
+    if (dropSharedBlocks(h) > 0) host.tell({kMsgTestHeaderTextsShared, {qwsys::pathToText(path)}});
 }
 
 void terminateTexts(QWtestHeader& h) {
@@ -211,7 +210,7 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
     clearWorkTables();
     menu_ = host_.loadTestMenu();
     if (menu_ == nullptr) {
-        QWshowMessage(kMsgResourceFileMissing);
+        host_.tell({kMsgResourceFileMissing, {}});
         return;
     }
     bank_ = &host_.bank();
@@ -224,8 +223,8 @@ QWtest::QWtest(QWtestHost& host, std::string_view path, const char* templatePath
         std::string target = withTestExtension(path_);
         bool created = false;
         if (templatePath != nullptr && qwsys::fileSamePath(target, templatePath)) {
-            QWshowMessage(kMsgTestSameAsTemplate);
-        } else if ((bank_ == nullptr || !bank_->isOpen() || bankCanHaveTest(bank_->dataPath())) && createFile(target)) {
+            host_.tell({kMsgTestSameAsTemplate, {}});
+        } else if ((bank_ == nullptr || !bank_->isOpen() || bankCanHaveTest(bank_->dataPath(), host_)) && createFile(target)) {
             path_ = target;
             created = true;
         }
@@ -279,20 +278,19 @@ bool QWtest::bankNameFits() const {
     if (bank_ == nullptr || !bank_->isOpen()) return true;
     std::string name = qwsys::pathToText(nameOf(bank_->dataPath()));
     if (name.size() <= kMaxBankName) return true;
-    QWshowMessage(kMsgFieldTooLong, {number(static_cast<int64_t>(name.size())), number(kMaxBankName)});
+    host_.tell({kMsgFieldTooLong, {number(static_cast<int64_t>(name.size())), number(kMaxBankName)}});
     return false;
 }
 
-bool QWtest::bankCanHaveTest(std::string_view bankPath) {
+bool QWtest::bankCanHaveTest(std::string_view bankPath, QWtestHost& host) {
     const std::string name = qwsys::pathToText(nameOf(bankPath));
     if (name.size() > kMaxBankName) {
-        QWshowMessage(kMsgTestBankNameTooLong, {name, number(kMaxBankName), number(static_cast<int64_t>(name.size()))});
+        host.tell({kMsgTestBankNameTooLong, {name, number(kMaxBankName), number(static_cast<int64_t>(name.size()))}});
         return false;
     }
     const std::string folder = qwsys::pathToText(folderOf(bankPath));
     if (folder.size() > kMaxBankFolder) {
-        QWshowMessage(kMsgTestBankFolderTooLong,
-                      {folder, number(kMaxBankFolder), number(static_cast<int64_t>(folder.size()))});
+        host.tell({kMsgTestBankFolderTooLong, {folder, number(kMaxBankFolder), number(static_cast<int64_t>(folder.size()))}});
         return false;
     }
     return true;
@@ -303,12 +301,11 @@ bool QWtest::bankCanHaveTest(std::string_view bankPath) {
 bool QWtest::createFile(std::string& path) {
     path = withTestExtension(path);
     if (QWblockFile::exists(path)) {
-        QWanswer a = QWshowMessage(kMsgReplaceFile, {qwsys::pathToText(path)}, QWbuttons::OkCancel, QWicon::Question);
-        if (a != kAnswerOk) return false;
+        if (!host_.confirmReplaceTest(path)) return false;
         QWblockFile::remove(path);
     }
     if (QWblockFile::create(path, "TEST", "QWRT") != kBlockOk) {
-        QWshowMessage(kMsgFileCreateFailed, {number(errorCode(*this))});
+        host_.tell({kMsgFileCreateFailed, {number(errorCode(*this))}});
         return false;
     }
     return true;
@@ -334,16 +331,16 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
     int32_t sourceSize = 0;
     int32_t r = openAndReadHeader(source, templatePath, raw, sourceSize);
     if (r != 0) {
-        QWshowMessage(kMsgTestReadError, {number(r)});
+        host_.tell({kMsgTestReadError, {number(r)}});
         return static_cast<int16_t>(r);
     }
     QWtestHeader h = QWdecodeTestHeader(raw);
     if (h.version != kTestVersion || h.sectionCount < 1 || h.sectionCount > kMaxSections) {
-        QWshowMessage(kMsgTestUnusable);
+        host_.tell({kMsgTestUnusable, {}});
         return kTemplateRefused;
     }
     terminateTexts(h);
-    dropDamagedBlocks(h, sourceSize, templatePath);
+    dropDamagedBlocks(h, sourceSize, templatePath, host_);
     h.currentSection = 0;
     h.numberInUse = 0;
     for (int s = 0; s < kMaxSections; ++s) h.blocks[s].questionCount = 0;
@@ -357,7 +354,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         if (b.hasBlock()) largest = std::max(largest, b.size);
     Buffer buffer;
     if (!buffer.make(std::max(largest, 1))) {
-        QWshowMessage(kMsgTemplateNoMemory);
+        host_.tell({kMsgTemplateNoMemory, {}});
         return -1;
     }
     // The blocks are packed behind the header in entry order.
@@ -368,7 +365,7 @@ int16_t QWtest::copyFromTemplate(std::string_view templatePath) {
         if (!b.hasBlock()) continue;
         if (source.read(b.offset, b.size, bytes) != kBlockOk) {
             failed = errorCode(source);
-            QWshowMessage(kMsgTestReadError, {number(failed)});
+            host_.tell({kMsgTestReadError, {number(failed)}});
             break;
         }
         if (write(place, b.size, bytes) != kBlockOk) {
@@ -394,7 +391,7 @@ bool QWtest::open() {
     int32_t fileSize = 0;
     int32_t r = openAndReadHeader(*this, path_, raw, fileSize);
     if (r != 0) {
-        QWshowMessage(kMsgTestReadError, {number(r)});
+        host_.tell({kMsgTestReadError, {number(r)}});
         closeFile(*this);
         return false;
     }
@@ -406,10 +403,9 @@ bool QWtest::open() {
     bool macintosh = QWisBigEndianTestHeader(raw);
     int16_t version = macintosh ? qwbe::get16(raw) : qwbe::getLE16(raw);
     if (version == kTestVersion && macintosh) {
-        if (QWshowMessage(kMsgConvertMacintoshTest, {}, QWbuttons::YesNo, QWicon::Question) != kAnswerYes)
-            return fail();
+        if (!host_.confirmMacintoshConversion()) return fail();
     } else if (version != kTestVersion) {
-        QWshowMessage(kMsgTestUnusable);
+        host_.tell({kMsgTestUnusable, {}});
         return fail();
     }
     // A Macintosh file is read in its own order; nothing is written to it
@@ -417,11 +413,11 @@ bool QWtest::open() {
     QWtestHeader h = QWdecodeTestHeader(raw, macintosh ? QWbyteOrder::big : QWbyteOrder::little);
     if (macintosh) h.bankFolder.bytes[0] = 0;
     if (!fieldsSound(h)) {
-        QWshowMessage(kMsgTestUnusable);
+        host_.tell({kMsgTestUnusable, {}});
         return fail();
     }
     terminateTexts(h);
-    dropDamagedBlocks(h, fileSize, path_);
+    dropDamagedBlocks(h, fileSize, path_, host_);
     header_ = h;
     bigEndianOnDisk_ = macintosh;
     heldExtents_.clear();
@@ -434,7 +430,7 @@ bool QWtest::open() {
     if (!bank_->isOpen()) {
         std::string tried;
         if (!findBank(tried)) {
-            QWshowMessage(kMsgBankOpenFailed, {qwsys::pathToText(tried)});
+            host_.tell({kMsgBankOpenFailed, {qwsys::pathToText(tried)}});
             return fail();
         }
     }
@@ -488,11 +484,11 @@ bool QWtest::reconcileWithBank() {
     dropped_.clear();
     QWqBank& bank = *bank_;
     if (header_.bankIdentity != bank.header.created) {
-        QWshowMessage(kMsgTestOfOtherBank, {qwsys::pathToText(bank.dataPath()), header_.bankName.str()});
+        host_.tell({kMsgTestOfOtherBank, {qwsys::pathToText(bank.dataPath()), header_.bankName.str()}});
         return false;
     }
     if (header_.numberInUse > kMaxSelections) {
-        QWshowMessage(kMsgTestTooManySelected, {number(header_.numberInUse), number(kMaxSelections)});
+        host_.tell({kMsgTestTooManySelected, {number(header_.numberInUse), number(kMaxSelections)}});
         return false;
     }
     for (int s = 0; s < kMaxSections; ++s) header_.blocks[s].questionCount = 0;
@@ -506,16 +502,14 @@ bool QWtest::reconcileWithBank() {
         if (!selected.insert({static_cast<uint16_t>(r.chapterId), r.number}).second) twice.push_back(i);
     }
     for (auto i = twice.rbegin(); i != twice.rend(); ++i) dropRecord(*i);
-    if (!twice.empty()) QWshowMessage(kMsgTestSelectedTwice, {qwsys::pathToText(path_)});
+    if (!twice.empty()) host_.tell({kMsgTestSelectedTwice, {qwsys::pathToText(path_)}});
 
     const int remembered = bank.currentChapter;
     bool asked = false;
     // Asks once before the first drop; false when the user cancelled.
     auto drop = [&](int i) {
         if (!asked) {
-            QWanswer a = QWshowMessage(kMsgTestDropMissingQuestions, {qwsys::pathToText(bank.dataPath())},
-                                       QWbuttons::OkCancel, QWicon::Warning);
-            if (a != kAnswerOk) return false;
+            if (!host_.confirmDropMissingQuestions(bank.dataPath())) return false;
             asked = true;
         }
         dropRecord(i);
@@ -578,7 +572,7 @@ void QWtest::dropRecord(int index) {
 
 void QWtest::reportWriteError(QWstatusWord cause) {
     ++writeErrorsShown_;
-    QWshowMessage(kMsgTestWriteError, {QWstatusCause(cause)});
+    host_.tell({kMsgTestWriteError, {QWstatusCause(cause)}});
 }
 
 void QWtest::reportWriteError() {
@@ -659,10 +653,9 @@ bool QWtest::close() {
         }
     }
     if (modified_) {
-        QWanswer a =
-            QWshowMessage(kMsgSaveTestChanges, {qwsys::pathToText(path_)}, QWbuttons::YesNoCancel, QWicon::Question);
+        const QWsaveChoice choice = host_.askSaveTestChanges(path_);
         // A save that failed keeps the test open, changes and all.
-        if (a == kAnswerCancel || (a == kAnswerYes && !save())) {
+        if (choice == QWsaveChoice::kCancel || (choice == QWsaveChoice::kSave && !save())) {
             closing_ = false;
             return false;
         }

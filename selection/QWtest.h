@@ -11,6 +11,9 @@
 // rewritten little-endian by the first save, which puts every block in new
 // space before the header that points to them, so a save that fails leaves
 // the old file as it was.
+//
+// The test shows no message itself: what it has to tell and to ask the
+// teacher goes to its host (QWtestHost::tell and the questions there).
 #pragma once
 
 #include <array>
@@ -56,7 +59,7 @@ public:
     // and closes the file.  False when an editor or the user kept it open.
     [[nodiscard]] bool close();
     // Writes the header (and, the first time after a Macintosh file was
-    // opened, every block in the file's own byte order).  A failure is shown
+    // opened, every block in the file's own byte order).  A failure is told
     // (message 192) and leaves the test modified: false.
     bool save();
     // Creates the file at path, its extension made "tst" (path is changed to
@@ -189,6 +192,9 @@ public:
     int findRecord(int number, int chapterId) const;
     // Removes record i, keeping the others' order.
     void removeRecord(int index);
+    // The bank deleted the chapter: its records go, and the test counts as
+    // changed when any did.
+    void removeDeletedChapter(int chapterId);
 
     // ---- sections ----
     void storeSection(const QWblockEntry& description, Section which);
@@ -243,9 +249,9 @@ public:
     std::array<int16_t, kMaxSelections> workList{};
 
     // Whether the test file can name a bank of that path (its name and
-    // folder as path text fit their fields); else the teacher is told which
-    // limit stands in the way, and false.
-    static bool bankCanHaveTest(std::string_view bankPath);
+    // folder as path text fit their fields); else the host tells the
+    // teacher which limit stands in the way, and false.
+    [[nodiscard]] static bool bankCanHaveTest(std::string_view bankPath, QWtestHost& host);
 
 private:
     bool findBank(std::string& tried);

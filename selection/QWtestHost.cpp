@@ -8,9 +8,7 @@
 #include "resources/QWstringIds.h"
 #include "resources/QWstringTable.h"
 #include "selection/QWtest.h"
-
-namespace {
-}
+#include "selection/QWtestMessages.h"
 
 std::unique_ptr<GkMenu> QWtestHost::loadTestMenu() {
     GkRscArchiver ar;
@@ -47,6 +45,14 @@ bool QWwindowlessTestHost::openBank(const std::string& path) {
     QWreportOpenFailure(*bank_);
     return false;
 }
+
+void QWwindowlessTestHost::tell(const QWbankMessage& message) { QWshowBankMessage(message); }
+bool QWwindowlessTestHost::confirmReplaceTest(const std::string& path) { return QWaskReplaceFile(path); }
+bool QWwindowlessTestHost::confirmMacintoshConversion() { return QWaskConvertMacintoshTest(); }
+bool QWwindowlessTestHost::confirmDropMissingQuestions(const std::string& bankPath) {
+    return QWaskDropMissingQuestions(bankPath);
+}
+QWsaveChoice QWwindowlessTestHost::askSaveTestChanges(const std::string& path) { return QWaskSaveTestChanges(path); }
 
 void QWwindowlessTestHost::goToChapter(int position, QWchapterRefresh) {
     if (position == kCurrentChapter || (position >= 0 && position < bank_->chapterCount)) bank_->readChapter(position);

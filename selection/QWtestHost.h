@@ -14,6 +14,7 @@ class GkMenu;
 class GkPopupMenu;
 class QWbankHost;
 class QWqBank;
+struct QWbankMessage;
 enum class QWitemKind;
 class QWtest;
 class QWtableView;
@@ -22,6 +23,9 @@ class QWtableView;
 // redraw at once or with the next paint.
 enum class QWviewChapters { kCurrent, kAll };
 enum class QWviewUpdate { kLater, kNow };
+
+// The teacher's answer to "save changes to the test?" (message 178).
+enum class QWsaveChoice { kSave, kDiscard, kCancel };
 
 class QWtestHost : public QWchapterHost {
 public:
@@ -38,6 +42,22 @@ public:
     virtual bool openBank(const std::string& path) = 0;
     // The tool bar follows the open test's state (Save Test and so on).
     virtual void updateToolBar() = 0;
+
+    // What the test tells and asks the teacher: the test itself shows no
+    // message, the host shows these (selection/QWtestMessages.h).
+    // A message as it happens (a file unreadable, records dropped, a write
+    // that failed): the string table's message and its parameters.
+    virtual void tell(const QWbankMessage& message) = 0;
+    // Message 197: whether the existing file at path may be replaced by the
+    // new test.
+    [[nodiscard]] virtual bool confirmReplaceTest(const std::string& path) = 0;
+    // Message 214: whether a test written on a Macintosh is converted.
+    [[nodiscard]] virtual bool confirmMacintoshConversion() = 0;
+    // Message 176: whether the selection records of questions no longer in
+    // the bank at bankPath may be dropped.
+    [[nodiscard]] virtual bool confirmDropMissingQuestions(const std::string& bankPath) = 0;
+    // Message 178: whether the changed test at path is saved before it closes.
+    [[nodiscard]] virtual QWsaveChoice askSaveTestChanges(const std::string& path) = 0;
     // The "TestMenu" menu from the program's resource file; null when it
     // cannot be read.
     virtual std::unique_ptr<GkMenu> loadTestMenu();
@@ -132,6 +152,13 @@ public:
     // there are no views to refresh.
     void goToChapter(int position, QWchapterRefresh refresh) override;
     void updateToolBar() override {}
+    // Told and asked as the program does, through the message boxes'
+    // presenter (a terminal in the tools, a script in the tests).
+    void tell(const QWbankMessage& message) override;
+    bool confirmReplaceTest(const std::string& path) override;
+    bool confirmMacintoshConversion() override;
+    bool confirmDropMissingQuestions(const std::string& bankPath) override;
+    QWsaveChoice askSaveTestChanges(const std::string& path) override;
     std::unique_ptr<GkMenu> loadTestMenu() override;
     void insertTestMenus(GkMenu&) override {}
     void removeTestMenus(GkMenu&) override {}

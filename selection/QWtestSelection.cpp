@@ -6,7 +6,6 @@
 #include <string>
 
 #include "bank/QWqBank.h"
-#include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
@@ -19,8 +18,6 @@ enum : int { kChapterInSection = 0, kChapterAll = 1, kWholeSection = 2, kEveryth
 constexpr int32_t kWhite = 0xFFFFFF;
 
 uint16_t sectionBit(int section) { return static_cast<uint16_t>(1u << section); }
-
-void showLimit(int message) { QWshowMessage(message, {std::to_string(kMaxSelections)}); }
 
 }  // namespace
 
@@ -42,6 +39,16 @@ void QWtest::removeRecord(int index) {
     --header_.numberInUse;
 }
 
+void QWtest::removeDeletedChapter(int chapterId) {
+    bool removed = false;
+    for (int i = header_.numberInUse - 1; i >= 0; --i)
+        if (static_cast<uint16_t>(header_.selections[i].chapterId) == chapterId) {
+            removeRecord(i);
+            removed = true;
+        }
+    if (removed) markModified();
+}
+
 bool QWtest::isSelected(int position, int chapterId) const {
     if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size())) return false;
     return findRecord(bank_->questions[static_cast<size_t>(position)].number, chapterId) >= 0;
@@ -54,7 +61,7 @@ bool QWtest::addQuestion(int position) {
         bank_->currentChapter < 0)
         return false;
     if (header_.numberInUse >= kMaxSelections) {
-        showLimit(kMsgSelectionFull);
+        host_.tell({kMsgSelectionFull, {std::to_string(kMaxSelections)}});
         return false;
     }
     const int section = header_.currentSection;
@@ -111,7 +118,7 @@ int QWtest::collectFigureQuestions(int figure, int16_t* list) {
     for (int p = 0; p < static_cast<int>(bank_->questions.size()); ++p) {
         if (bank_->questions[static_cast<size_t>(p)].figure != figure || isSelected(p, id)) continue;
         if (header_.numberInUse + listed > kMaxSelections - 1) {
-            showLimit(kMsgLinkedGroupTooLarge);
+            host_.tell({kMsgLinkedGroupTooLarge, {std::to_string(kMaxSelections)}});
             return 0;
         }
         list[listed++] = static_cast<int16_t>(p);
@@ -309,7 +316,7 @@ void QWtest::selectChapterQuestions(int kind) {
         if ((kind == kOddNumbers && !odd) || (kind == kEvenNumbers && odd)) continue;
         if ((kind == kOddNumbers || kind == kEvenNumbers) && q.figure != 0 && q.figure <= kMaxFigureNumber &&
             bank_->figurePosition[q.figure] >= 0 && bank_->figureEntry(q.figure).strongLink != 0) {
-            if (!warned) QWshowMessage(kMsgHardLinkedChapter);
+            if (!warned) host_.tell({kMsgHardLinkedChapter, {}});
             warned = true;
             continue;
         }

@@ -33,7 +33,7 @@ autoSelectDlg::autoSelectDlg(QWtest& test, const std::vector<QWautoRow>& chapter
     previousChapter_ = test_.bank()->currentChapter;
     QWautoOrderRows(rows_);
     if (!loadLayoutByName("autoSelectDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
 
     std::string title(QWgetString(kStrAutoSelectTitle));
     const std::string section = test_.getCurrentSectionTitle();

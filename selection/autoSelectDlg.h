@@ -26,7 +26,6 @@ public:
     autoSelectDlg(QWtest& test, const std::vector<QWautoRow>& chapterSet, const QWtypeTotals& totals,
                   QWautoCriteria& criteria);
 
-    bool loaded() const { return loaded_; }
     // Whether the dialog ended by going back to the chapters.
     bool wentBack() const { return back_; }
 
@@ -54,7 +53,6 @@ private:
     QWtypeTotals totals_;
     std::vector<QWautoRow> rows_;
     int previousChapter_ = -1;
-    bool loaded_ = false;
     bool back_ = false;
     bool keyWordsListed_ = false;
     GkEditLine* requestedLine_ = nullptr;

@@ -12,7 +12,7 @@
 
 changeSelOrderDlg::changeSelOrderDlg(QWtest& test) : test_(&test) {
     if (!loadLayoutByName("changeSelOrderDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
     bindMoveControls("questToMoveTextBox");
     combo_ = gkCast<GkComboBox>(findChildByName("sectionComboBox"));
     bindChoice(combo_, GkMember(&changeSelOrderDlg::sectionChosen));

@@ -9,17 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "selection/QWmoveDialog.h"
+#include "selection/QWmoveDlg.h"
 #include "selection/QWtestHeader.h"
 
 class GkComboBox;
 class QWtest;
 
-class changeSelOrderDlg : public QWmoveDialog {
+class changeSelOrderDlg : public QWmoveDlg {
 public:
     explicit changeSelOrderDlg(QWtest& test);
-
-    bool loaded() const { return loaded_; }
 
     bool sectionChosen(long index);
     bool okClicked(GkObject* sender);
@@ -36,7 +34,6 @@ private:
     void applyShownSection();
 
     QWtest* test_ = nullptr;
-    bool loaded_ = false;
     GkComboBox* combo_ = nullptr;
     std::vector<QWselectionRecord> copy_;
     // The sections listed in the combo box, and the one shown.

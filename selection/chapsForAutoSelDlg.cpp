@@ -29,7 +29,7 @@ chapsForAutoSelDlg::chapsForAutoSelDlg(QWtest& test, std::vector<QWautoRow>& cha
         return;
     }
     if (!loadLayoutByName("chapsForAutoSelDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
     list_ = gkCast<GkListBox>(findChildByName("listBox"));
     chosenBox_ = gkCast<GkTextBox>(findChildByName("hmChapsSelTextBox"));
     warning_ = gkCast<GkTextBox>(findChildByName("WarnHardLinkedTB"));

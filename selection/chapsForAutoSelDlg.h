@@ -23,7 +23,6 @@ public:
     // chapter has anything available (message 400) and none was chosen.
     chapsForAutoSelDlg(QWtest& test, std::vector<QWautoRow>& chapterSet, QWtypeTotals& totals, bool useHardLinked);
 
-    bool loaded() const { return loaded_; }
     bool useHardLinked() const { return useHardLinked_; }
     const std::vector<QWautoRow>& rows() const { return rows_; }
     // The chapter positions of the chosen lines, in list order.
@@ -49,7 +48,6 @@ private:
     std::vector<QWautoRow>& chapterSet_;
     QWtypeTotals& totals_;
     bool useHardLinked_;
-    bool loaded_ = false;
     bool refusalShown_ = false;
     std::vector<QWautoRow> rows_;
     int32_t total_ = 0;

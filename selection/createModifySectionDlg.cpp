@@ -5,19 +5,18 @@
 #include "resources/GkTextControls.h"
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
+#include "resources/QWstringTable.h"
 
 
 namespace {
 
-const char* const kCreateTitle = "Create Section";
-const char* const kModifyTitle = "Modify Section";
 
 }  // namespace
 
 createModifySectionDlg::createModifySectionDlg(QWtest& test, QWtest::Section which)
     : QWDialog(nullptr), test_(&test), which_(which) {
     if (!loadLayoutByName("createModifySectionDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
     titleLine_ = gkCast<GkEditLine>(findChildByName("sectionTitleEditLine"));
     newPageBox_ = gkCast<GkCheckBox>(findChildByName("sectOnNewPgCkBox"));
     inOrderBox_ = gkCast<GkCheckBox>(findChildByName("printSectInOrderCkBox"));
@@ -25,7 +24,7 @@ createModifySectionDlg::createModifySectionDlg(QWtest& test, QWtest::Section whi
         bindClick(ok, GkMember(&createModifySectionDlg::okClicked));
         gk::setDefaultButton(*this, ok);
     }
-    gk::setText(*this, which_ == QWtest::Section::New ? kCreateTitle : kModifyTitle);
+    gk::setText(*this, QWgetString(which_ == QWtest::Section::New ? kStrCreateSectionTitle : kStrModifySectionTitle));
     test_->getSectionInfo(description_, which_);
     if (titleLine_ != nullptr) {
         gk::setText(*titleLine_, description_.title.view());

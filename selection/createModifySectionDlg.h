@@ -19,7 +19,6 @@ public:
     // false when the layout could not be read.
     createModifySectionDlg(QWtest& test, QWtest::Section which);
 
-    bool loaded() const { return loaded_; }
     bool okClicked(GkObject* sender);
 
 private:
@@ -29,7 +28,6 @@ private:
     QWtest* test_ = nullptr;
     QWtest::Section which_ = QWtest::Section::Current;
     QWblockEntry description_;
-    bool loaded_ = false;
     GkEditLine* titleLine_ = nullptr;
     GkCheckBox* newPageBox_ = nullptr;
     GkCheckBox* inOrderBox_ = nullptr;

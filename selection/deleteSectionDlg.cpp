@@ -8,7 +8,7 @@
 
 deleteSectionDlg::deleteSectionDlg(QWtest& test) : QWDialog(nullptr), test_(&test) {
     if (!loadLayoutByName("deleteSectionDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
     combo_ = gkCast<GkComboBox>(findChildByName("comboBox"));
     if (auto* ok = gkCast<GkPushButton>(findChildByName("okButton"))) {
         bindClick(ok, GkMember(&deleteSectionDlg::okClicked));

@@ -11,11 +11,9 @@ class deleteSectionDlg : public QWDialog {
 public:
     explicit deleteSectionDlg(QWtest& test);
 
-    bool loaded() const { return loaded_; }
     bool okClicked(GkObject* sender);
 
 private:
     QWtest* test_ = nullptr;
-    bool loaded_ = false;
     GkComboBox* combo_ = nullptr;
 };

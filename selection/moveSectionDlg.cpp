@@ -6,7 +6,7 @@
 
 moveSectionDlg::moveSectionDlg(QWtest& test) : test_(&test) {
     if (!loadLayoutByName("moveSectionDlog", nullptr)) return;
-    loaded_ = true;
+    markLoaded();
     bindMoveControls("sectionToMoveTextBox");
     if (auto* ok = gkCast<GkPushButton>(findChildByName("okButton"))) {
         bindClick(ok, GkMember(&moveSectionDlg::okClicked));

@@ -5,15 +5,14 @@
 
 #include <vector>
 
-#include "selection/QWmoveDialog.h"
+#include "selection/QWmoveDlg.h"
 
 class QWtest;
 
-class moveSectionDlg : public QWmoveDialog {
+class moveSectionDlg : public QWmoveDlg {
 public:
     explicit moveSectionDlg(QWtest& test);
 
-    bool loaded() const { return loaded_; }
     bool okClicked(GkObject* sender);
 
 protected:
@@ -21,5 +20,4 @@ protected:
 
 private:
     QWtest* test_ = nullptr;
-    bool loaded_ = false;
 };

@@ -46,7 +46,7 @@ bool isChecked(const GkCheckBox* box) {
 WebCTDlg::WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header)
     : QWDialog(nullptr), settings_(settings), header_(header) {
     if (!loadLayout(kStrWebCTDlog, parent)) return;
-    loaded_ = true;
+    markLoaded();
     auto control = [this]<class T>(int nameId, T*& out) {
         GkWindow* w = findChild(nameId);
         out = w != nullptr ? gkCast<T>(w) : nullptr;

@@ -26,7 +26,6 @@ public:
     // bank's, whose title and author the title may come from.
     WebCTDlg(GkWindow* parent, QWwebCTsettings* settings, const QWbankHeader* header);
 
-    bool loaded() const { return loaded_; }
 
     // A radio of a group checks itself and unchecks the others.
     bool titleRadioClicked(GkObject* sender);
@@ -41,7 +40,6 @@ private:
 
     QWwebCTsettings* settings_ = nullptr;
     const QWbankHeader* header_ = nullptr;
-    bool loaded_ = false;
     GkEditLine* folderLine_ = nullptr;
     GkEditLine* titleLine_ = nullptr;
     GkEditLine* categoryLine_ = nullptr;

@@ -65,8 +65,8 @@ void showText(GkEditLine* line, char* text, int defaultString) {
 printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, GkWindow* parent)
     : QWDialog(&app), settings_(&settings), bank_(app.bankStore()) {
     if (bank_ == nullptr || !loadLayoutByName(std::string(QWgetString(kStrPrintQbankDlog)), parent)) return;
-    loaded_ = true;
-    gk::setText(*this, "Print/Preview for Question Bank '" + qwsys::pathToText(QWfileNameOf(bank_->dataPath())) + "'");
+    markLoaded();
+    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrPrintBankTitle), {qwsys::pathToText(QWfileNameOf(bank_->dataPath()))}));
 
     static_cast<void>(findTextBox("headerFooterNotes"));  // looked up to be created; the dialog works without it
     printButton_ = named<GkPushButton>(*this, "printButton");

@@ -26,7 +26,6 @@ public:
     // job); loaded() is false (outcome 0) when the layout could not be read.
     printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, GkWindow* parent);
 
-    bool loaded() const { return loaded_; }
 
     // Checks the fields in order and stores them; false (that field
     // selected) at the first one refused.
@@ -44,7 +43,6 @@ private:
 
     QWbankPrintSettings* settings_ = nullptr;
     QWqBank* bank_ = nullptr;
-    bool loaded_ = false;
     GkCheckBox* statisticsBox_ = nullptr;
     GkCheckBox* keyWordsBox_ = nullptr;
     GkCheckBox* figureLinksBox_ = nullptr;

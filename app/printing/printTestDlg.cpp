@@ -94,8 +94,8 @@ T* printTestDlg::control(int stringId) {
 
 printTestDlg::printTestDlg(QWappContext& app, GkWindow* parent) : QWDialog(&app), test_(app.openTest()) {
     if (test_ == nullptr || !loadLayout(kStrPrintTestDlog, parent)) return;
-    loaded_ = true;
-    gk::setText(*this, "Print/Preview for Test '" + qwsys::pathToText(QWfileNameOf(test_->path())) + "'");
+    markLoaded();
+    gk::setText(*this, QWfillPlaceholders(QWgetString(kStrPrintTestTitle), {qwsys::pathToText(QWfileNameOf(test_->path()))}));
     bindControls();
     test_->getVersions(versions_);
     fillVersionList();

@@ -39,7 +39,6 @@ public:
     // when the layout could not be read or no test is open.
     printTestDlg(QWappContext& app, GkWindow* parent);
 
-    bool loaded() const { return loaded_; }
     const QWversionRecord& version(int i) const { return versions_[i]; }
     int current() const { return current_; }
     int lastSaved() const { return lastSaved_; }
@@ -80,7 +79,6 @@ private:
     bool close(int outcome);
 
     QWtest* test_ = nullptr;
-    bool loaded_ = false;
     QWversionRecord versions_[kTestVersionCount];
     int current_ = 0;
     int lastSaved_ = -1;

@@ -17,7 +17,7 @@ GK_DEFINE_CLASS(testToDiskDlg, QWDialog)
 testToDiskDlg::testToDiskDlg(GkWindow* parent, uint8_t* answerKey, uint8_t* orderKind, uint8_t* format)
     : QWDialog(nullptr), answerKey_(answerKey), orderKind_(orderKind), format_(format) {
     if (!loadLayout(kStrTestToDiskDlog, parent)) return;
-    loaded_ = true;
+    markLoaded();
     auto group = [this](const char* name) {
         GkWindow* w = findChildByName(name);
         return w != nullptr ? gkCast<GkExclusiveGroup>(w) : nullptr;

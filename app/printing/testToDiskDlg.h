@@ -23,7 +23,6 @@ public:
     // read (the user was told).
     testToDiskDlg(GkWindow* parent, uint8_t* answerKey, uint8_t* orderKind, uint8_t* format);
 
-    bool loaded() const { return loaded_; }
 
     // Tagged text (button 2) has its own order and no key: those groups
     // are greyed for it.
@@ -36,7 +35,6 @@ private:
     uint8_t* answerKey_ = nullptr;
     uint8_t* orderKind_ = nullptr;
     uint8_t* format_ = nullptr;
-    bool loaded_ = false;
     GkExclusiveGroup* orderGroup_ = nullptr;
     GkExclusiveGroup* keyGroup_ = nullptr;
     GkExclusiveGroup* formatGroup_ = nullptr;

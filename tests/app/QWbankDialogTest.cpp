@@ -46,7 +46,7 @@ protected:
             if (GkNotifier::notifier().inModal(d)) d->endModal(0);
         });
         createModifyQuestBankDlg dialog(bank_, isNew ? QWcreateOrModify::kCreate : QWcreateOrModify::kModify);
-        return dialog.outcome();
+        return dialog.run();
     }
     static void set(GkDialog& d, const char* name, const std::string& text) {
         GkWindow* w = d.findChildByName(name);

@@ -109,7 +109,7 @@ TEST_F(NavigationDialog, TheLetterLineTakesOneCharacter) {
         open = GkNotifier::notifier().inModal(d);
         d->endModal(0);
     });
-    goToFigDlg dialog(app);
+    goToFigDlg(app).run();
     EXPECT_EQ(typed, "a");
     EXPECT_TRUE(open);
     ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgValueOutOfRange});

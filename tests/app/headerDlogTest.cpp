@@ -79,6 +79,7 @@ protected:
         });
         headerDlog window(*app_);
         EXPECT_TRUE(window.opened());
+        window.run();
     }
 
     std::string dump() {
@@ -164,6 +165,7 @@ TEST_F(HeaderWindow, AnOpenPageHeaderEditorIsCommittedAndReloaded) {
     {
         headerDlog window(*app_);
         EXPECT_TRUE(window.opened());
+        window.run();
     }
     const std::string shown = headerText(*page->question());
     EXPECT_NE(shown.find("Name:"), std::string::npos) << shown;
@@ -189,6 +191,7 @@ TEST_F(HeaderWindow, CancelToTheOpenEditorOpensNothing) {
     messages.answer(kAnswerCancel);
     headerDlog window(*app_);
     EXPECT_FALSE(window.opened());
+    window.run();
     EXPECT_FALSE(shown);
     EXPECT_EQ(messages.messages().size(), 1u);
     EXPECT_TRUE(page->question()->modified());

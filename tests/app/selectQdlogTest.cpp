@@ -54,7 +54,7 @@ protected:
             steps(*window);
             if (GkNotifier::notifier().inModal(window)) gk::endModal(*window);
         });
-        selectQdlog window(app);
+        selectQdlog(app).run();
     }
 
     qwtest::TempDir dir_;

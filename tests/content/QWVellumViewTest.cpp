@@ -321,7 +321,7 @@ TEST_F(VellumViewTest, TheTextColourComesFromThePicker) {
     GkNotifier::ModalHook previous = GkNotifier::notifier().setModalHook([&](GkWindow* w) {
         auto* picker = dynamic_cast<QWcolorPicker*>(w);
         ASSERT_NE(picker, nullptr);
-        EXPECT_EQ(gk::text(*picker), QWVellumView::kTextColorTitle);
+        EXPECT_EQ(gk::text(*picker), "Select Text Color");
         const GkRectangle& s = picker->swatch(20);
         picker->mouseDown(GkPoint{s.left + 2, s.top + 2}, 0);
         gk::click(*picker->okButton());

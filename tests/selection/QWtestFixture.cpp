@@ -1,9 +1,11 @@
 #include "tests/selection/QWtestFixture.h"
 
+#include "bank/QWbankMessages.h"
 #include "bank/QWbigEndian.h"
 #include "richtext/core/vlError.h"
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlDisplayServices.h"
+#include "selection/QWtestMessages.h"
 
 namespace testfile {
 
@@ -17,6 +19,12 @@ void FakeHost::goToChapter(int position, QWchapterRefresh refresh) {
     chapterChanges.push_back({position, refresh});
     if (position >= 0) store.readChapter(position);
 }
+
+void FakeHost::tell(const QWbankMessage& message) { QWshowBankMessage(message); }
+bool FakeHost::confirmReplaceTest(const std::string& path) { return QWaskReplaceFile(path); }
+bool FakeHost::confirmMacintoshConversion() { return QWaskConvertMacintoshTest(); }
+bool FakeHost::confirmDropMissingQuestions(const std::string& bankPath) { return QWaskDropMissingQuestions(bankPath); }
+QWsaveChoice FakeHost::askSaveTestChanges(const std::string& path) { return QWaskSaveTestChanges(path); }
 
 std::unique_ptr<GkMenu> FakeHost::loadTestMenu() {
     if (menuFromResourceFile) return QWtestHost::loadTestMenu();

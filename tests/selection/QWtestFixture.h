@@ -25,6 +25,12 @@ public:
     bool openBank(const std::string& path) override;
     void goToChapter(int position, QWchapterRefresh refresh) override;
     void updateToolBar() override { ++toolBarUpdates; }
+    // Told and asked as the program does (the recorder sees each message).
+    void tell(const QWbankMessage& message) override;
+    bool confirmReplaceTest(const std::string& path) override;
+    bool confirmMacintoshConversion() override;
+    bool confirmDropMissingQuestions(const std::string& bankPath) override;
+    QWsaveChoice askSaveTestChanges(const std::string& path) override;
     std::unique_ptr<GkMenu> loadTestMenu() override;
     void insertTestMenus(GkMenu&) override { ++menusInserted; }
     void removeTestMenus(GkMenu&) override { ++menusRemoved; }

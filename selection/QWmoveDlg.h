@@ -15,7 +15,7 @@ class GkListBox;
 class GkPushButton;
 class GkTextBox;
 
-class QWmoveDialog : public QWDialog {
+class QWmoveDlg : public QWDialog {
 public:
     const QWmoveList& model() const { return model_; }
 
@@ -25,7 +25,7 @@ public:
     bool revertClicked(GkObject* sender);
 
 protected:
-    QWmoveDialog() : QWDialog(nullptr) {}
+    QWmoveDlg() : QWDialog(nullptr) {}
     // Finds and binds the shared controls of the loaded layout.
     void bindMoveControls(const char* heldBoxName);
     // The lines as stored, which the list starts from and Revert returns to.

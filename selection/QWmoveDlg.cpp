@@ -1,4 +1,4 @@
-#include "selection/QWmoveDialog.h"
+#include "selection/QWmoveDlg.h"
 
 #include <algorithm>
 #include <string>
@@ -9,7 +9,7 @@
 #include "resources/GkListBoxes.h"
 #include "resources/GkTextControls.h"
 
-void QWmoveDialog::bindMoveControls(const char* heldBoxName) {
+void QWmoveDlg::bindMoveControls(const char* heldBoxName) {
     list_ = gkCast<GkListBox>(findChildByName("listBox"));
     placeGroup_ = gkCast<GkGroup>(findChildByName("beforeAfterRadioBtnGrp"));
     heldBox_ = gkCast<GkTextBox>(findChildByName(heldBoxName));
@@ -18,19 +18,19 @@ void QWmoveDialog::bindMoveControls(const char* heldBoxName) {
     if (list_ != nullptr) {
         list_->setClient(this);
         list_->setPassesList(false);
-        list_->doubleClickCallback().set(GkMember(&QWmoveDialog::lineDoubleClicked));
+        list_->doubleClickCallback().set(GkMember(&QWmoveDlg::lineDoubleClicked));
     }
-    bindClick(moveButton_, GkMember(&QWmoveDialog::moveClicked));
-    bindClick(restoreButton_, GkMember(&QWmoveDialog::restoreClicked));
-    bindClick(gkCast<GkPushButton>(findChildByName("revertButton")), GkMember(&QWmoveDialog::revertClicked));
+    bindClick(moveButton_, GkMember(&QWmoveDlg::moveClicked));
+    bindClick(restoreButton_, GkMember(&QWmoveDlg::restoreClicked));
+    bindClick(gkCast<GkPushButton>(findChildByName("revertButton")), GkMember(&QWmoveDlg::revertClicked));
 }
 
-void QWmoveDialog::refill() {
+void QWmoveDlg::refill() {
     model_.reset(storedLines());
     showModel(-1);
 }
 
-void QWmoveDialog::showModel(int chosen) {
+void QWmoveDlg::showModel(int chosen) {
     if (list_ != nullptr) {
         std::vector<std::string> texts;
         for (const QWmoveList::Line& l : model_.lines()) texts.push_back(l.text);
@@ -42,13 +42,13 @@ void QWmoveDialog::showModel(int chosen) {
     setControlDisabled(restoreButton_, !model_.holding());
 }
 
-bool QWmoveDialog::lineDoubleClicked(long index) {
+bool QWmoveDlg::lineDoubleClicked(long index) {
     if (model_.holding()) return moveClicked(nullptr);
     if (model_.pickUp(static_cast<int>(index))) showModel(0);
     return true;
 }
 
-bool QWmoveDialog::moveClicked(GkObject*) {
+bool QWmoveDlg::moveClicked(GkObject*) {
     const int chosen = list_ != nullptr ? gk::selection(*list_) : -1;
     const bool after = placeGroup_ != nullptr && placeGroup_->current() == 1;
     const int size = static_cast<int>(model_.lines().size());
@@ -57,12 +57,12 @@ bool QWmoveDialog::moveClicked(GkObject*) {
     return true;
 }
 
-bool QWmoveDialog::restoreClicked(GkObject*) {
+bool QWmoveDlg::restoreClicked(GkObject*) {
     if (model_.restoreHeld()) showModel(list_ != nullptr ? gk::selection(*list_) : -1);
     return true;
 }
 
-bool QWmoveDialog::revertClicked(GkObject*) {
+bool QWmoveDlg::revertClicked(GkObject*) {
     refill();
     return true;
 }
