@@ -49,7 +49,7 @@ bool QWwindowlessTestHost::openBank(const std::string& path) {
 }
 
 void QWwindowlessTestHost::goToChapter(int position, QWchapterRefresh) {
-    if (position == kCurrentChapter || (position >= 0 && position < bank_->chapterCount)) bank_->readChapter(position);
+    if (position == kCurrentChapter || (position >= 0 && position < bank_->chapterCount())) bank_->readChapter(position);
 }
 
 std::unique_ptr<GkMenu> QWwindowlessTestHost::loadTestMenu() { return std::make_unique<GkMenu>(); }
