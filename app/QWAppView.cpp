@@ -345,7 +345,7 @@ void QWAppView::layoutChanged() {
     // The layout applies for this session even when the header could not
     // be written; the user is told so.
     if (!bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
-    setDefaultFont(bank_.header.layout);
+    setDefaultFont(bank_.header().layout);
     for (int kind = QWeditView::kQuestionEditor; kind < kWindowKinds; ++kind)
         if (QWeditView* editor = editorWindow(kind)) editor->loadItem(kLoadRelayout);
 }

@@ -121,7 +121,7 @@ public:
 
     // ---- QWappContext ----
     QWqBank* bankStore() override { return &bank_; }
-    QWlayoutRecord* layoutRecord() override { return &bank_.header.layout; }
+    const QWlayoutRecord* layoutRecord() override { return &bank_.header().layout; }
     QWtest* openTest() override { return test_.get(); }
     QWpageMetrics& pageMetrics() override { return *this; }
     void layoutChanged() override;
@@ -221,6 +221,9 @@ public:
     // open window moves there too.
     enum class Placement { kRecordOnly, kMoveWindow };
     void placeWindowDefault(int kind, Placement placement);
+    // A new bank's arrangement, also the header's: the table of contents
+    // alone, every window at its tile.
+    void placeNewBankWindows();
     // The open window's place into the current arrangement, shown unless
     // closing; a closed window's record is only marked not shown.
     enum class WindowState { kOpen, kClosing };

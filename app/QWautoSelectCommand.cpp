@@ -21,7 +21,7 @@ const GkNamedCallback gAutoSelect("QWAppView", "mSelAutoSelectQs", GkMember(&QWA
 
 bool QWAppView::mSelAutoSelectQs(GkObject*) {
     QWtest* t = test();
-    if (t == nullptr || !bank_.isOpen() || bank_.questionTotal <= 0) return true;
+    if (t == nullptr || !bank_.isOpen() || bank_.questionTotal() <= 0) return true;
     if (t->header().numberInUse >= kMaxSelections) {
         QWshowMessage(kMsgSelectionFull, {std::to_string(kMaxSelections)}, QWbuttons::Ok, QWicon::Stop);
         return true;

@@ -78,7 +78,7 @@ bool QWAppView::openBank(const std::string& path) {
     }
     QWreportOpened(bank_);
     GkFileSelect::workedOn(path);
-    setDefaultFont(bank_.header.layout);
+    setDefaultFont(bank_.header().layout);
     labelCustomMatchingItems();
     updateToolBar();
     // The assistant opens the windows itself.
@@ -151,7 +151,7 @@ void QWAppView::labelCustomMatchingItems() {
     GkPopupMenu* question = bar != nullptr ? bar->popup(kQuestionMenuPlace) : nullptr;
     GkPopupMenu* layouts = question != nullptr ? question->popup(kMatchingLayoutEntry) : nullptr;
     if (layouts == nullptr) return;
-    const int16_t* widths = bank_.header.layout.customMatchingLayouts;
+    const int16_t* widths = bank_.header().layout.customMatchingLayouts;
     for (int i = 1; i <= kCustomMatchingLayouts; ++i) {
         GkMenuItem* item = layouts->item(static_cast<size_t>(i));
         if (item == nullptr) continue;
@@ -213,13 +213,8 @@ bool QWAppView::mFileNewQbank(GkObject*) {
             return false;
         if (!closeTestAndBank(QWAppView::AfterClose::kNothing)) return false;
         bank_.setDefaults();
-        bank_.header = draft.header;
-        // A new bank shows its table of contents alone, every window at its tile.
-        for (int kind = 0; kind < kWindowKinds; ++kind) {
-            placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
-            bank_.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
-            bank_.header.windows[kind] = bank_.windows[kind];
-        }
+        bank_.setHeader(draft.header());
+        placeNewBankWindows();
         if (bank_.create(path)) return openBank(path);
         QWreportCreateFailure(bank_);  // a declined replace says nothing
     }
@@ -306,14 +301,14 @@ bool QWAppView::mFileNewTestClone(GkObject*) {
 
 void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
     if (kind == 9) {
-        const int position = number >= 1 && number <= kMaxFigureNumber ? bank_.figurePosition[number] : -1;
+        const int position = number >= 1 && number <= kMaxFigureNumber ? bank_.figurePosition(number) : -1;
         // A figure that cannot be deleted stays, and so do its links.
         if (!bank_.deleteFigure(number)) return;
         if (test_) test_->unlinkDeletedFigure(number);
         bank_.readChapter(kCurrentChapter);
         if (QWeditView* e = editorWindow(QWeditView::kFigureEditor); e != nullptr && moveFlag != 0) {
             e->dropQuickTimeCount();
-            const auto& figures = bank_.figures;
+            const auto& figures = bank_.currentFigures();
             if (figures.empty())
                 e->loadItem(kLoadReloadFromStore);
             else
@@ -321,7 +316,7 @@ void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
         }
         if (QWeditQuestView* q = questionEditor()) q->fillFigureCombo();
     } else {
-        const int position = number >= 1 && number <= kMaxQuestionNumber ? bank_.questionPosition[number] : -1;
+        const int position = number >= 1 && number <= kMaxQuestionNumber ? bank_.questionPosition(number) : -1;
         if (position < 0) return;
         // The test's record goes only once the bank has let the question go.
         const bool deleted = test_ ? test_->deleteQuestionFromBank(position) : bank_.deleteQuestion(number);
@@ -330,7 +325,7 @@ void QWAppView::deleteQuestionOrFigure(int kind, int number, int moveFlag) {
         if (test_) test_->recount(QWviewChapters::kCurrent);
         if (QWeditView* e = editorWindow(QWeditView::kQuestionEditor); e != nullptr && moveFlag != 0) {
             e->dropQuickTimeCount();
-            const auto& questions = bank_.questions;
+            const auto& questions = bank_.currentQuestions();
             if (questions.empty())
                 e->loadItem(kLoadReloadFromStore);
             else

@@ -28,18 +28,18 @@ const GkNamedCallback gChapRenumber("QWAppView", "mChapRenumberQs", GkMember(&QW
 
 bool QWAppView::mChapNext(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitChapterChange)) return true;
-    goToChapter(bank_.currentChapter + 1, QWchapterRefresh::kAllViews);
+    goToChapter(bank_.currentChapterPosition() + 1, QWchapterRefresh::kAllViews);
     return true;
 }
 
 bool QWAppView::mChapPrev(GkObject*) {
     if (!bank_.isOpen() || !commitEditors(kCommitChapterChange)) return true;
-    goToChapter(bank_.currentChapter - 1, QWchapterRefresh::kAllViews);
+    goToChapter(bank_.currentChapterPosition() - 1, QWchapterRefresh::kAllViews);
     return true;
 }
 
 bool QWAppView::mChapNew(GkObject*) {
-    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitChapterChange)) return true;
+    if (!bank_.isOpen() || bank_.chapterCount() >= kMaxChapters || !commitEditors(kCommitChapterChange)) return true;
     createModifyChapterDlg dialog(*this, QWcreateOrModify::kCreate);
     dialog.run();
     return true;
@@ -55,16 +55,16 @@ bool QWAppView::mChapModify(GkObject*) {
 bool QWAppView::mChapDelete(GkObject*) {
     const QWchapterEntry* entry = bank_.isOpen() ? bank_.currentChapterEntry() : nullptr;
     if (entry == nullptr) return true;
-    const int message = bank_.chapterCount < 2 ? kMsgEmptyLastChapter : kMsgDeleteChapter;
+    const int message = bank_.chapterCount() < 2 ? kMsgEmptyLastChapter : kMsgDeleteChapter;
     if (QWshowMessage(message, {entry->displayName}, QWbuttons::YesNo, QWicon::Warning) != kAnswerYes) return true;
 
     // The chapter is named before the bank lets it go; the test's records of
     // it go only once the bank has deleted it.
     const int id = entry->record.chapterId;
-    const int position = bank_.currentChapter;
+    const int position = bank_.currentChapterPosition();
     const bool deleted = bank_.deleteChapter();
     if (!deleted) QWreportWriteFailure(bank_.statusWord());
-    const int count = bank_.chapterCount;
+    const int count = bank_.chapterCount();
     if (deleted && test_) test_->removeDeletedChapter(id);
     if (QWtocView* toc = tocWindow()) {
         toc->recomputeTitleWidth();
@@ -75,7 +75,7 @@ bool QWAppView::mChapDelete(GkObject*) {
 }
 
 bool QWAppView::mChapImport(GkObject*) {
-    if (!bank_.isOpen() || bank_.chapterCount >= kMaxChapters || !commitEditors(kCommitAll)) return true;
+    if (!bank_.isOpen() || bank_.chapterCount() >= kMaxChapters || !commitEditors(kCommitAll)) return true;
     importChapsDlg dialog(*this);
     dialog.run();
     if (dialog.continued()) dialog.import();

@@ -43,23 +43,24 @@ int QWAppView::clientAreaHeight() { return gk::clientHeight(*this); }
 // ---- placement ----
 
 GkRectangle QWAppView::childWindowPlace(int kind) {
-    QWwindowRecord& r = bank_.windows[kind];
-    if (!QWplacementFits(r, clientAreaWidth(), clientAreaHeight()))
+    if (!QWplacementFits(bank_.windowRecord(kind), clientAreaWidth(), clientAreaHeight()))
         placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
     else
-        r = QWclampToArea(r, clientAreaWidth(), clientAreaHeight());
+        bank_.placeWindow(kind, QWclampToArea(bank_.windowRecord(kind), clientAreaWidth(), clientAreaHeight()));
+    const QWwindowRecord& r = bank_.windowRecord(kind);
     return GkRectangle::fromSize(r.left, r.top, r.width, r.height);
 }
 
 void QWAppView::placeWindowDefault(int kind, Placement placement) {
     if (kind < 0 || kind >= kWindowKinds) return;
-    QWwindowRecord& r = bank_.windows[kind];
+    QWwindowRecord r = bank_.windowRecord(kind);
     const QWwindowRecord tile = QWdefaultPlacement(kind, clientAreaWidth(), clientAreaHeight(),
-                                                   bank_.header.showToolBar != 0, bank_.header.showStatusBar != 0);
+                                                   bank_.header().showToolBar != 0, bank_.header().showStatusBar != 0);
     r.top = tile.top;
     r.left = tile.left;
     r.height = tile.height;
     r.width = tile.width;
+    bank_.placeWindow(kind, r);
     GkMdiView* view = childWindow(kind);
     if (placement == Placement::kRecordOnly || view == nullptr) return;
     if (view->isMaximized() || view->isMinimized()) view->restore();
@@ -71,13 +72,23 @@ void QWAppView::placeWindowDefault(int kind, Placement placement) {
         gridWindow()->relayOut();
 }
 
+void QWAppView::placeNewBankWindows() {
+    for (int kind = 0; kind < kWindowKinds; ++kind) {
+        placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
+        QWwindowRecord r = bank_.windowRecord(kind);
+        r.shown = kind == kWindowTableOfContents ? 1 : 0;
+        bank_.placeWindow(kind, r);
+    }
+    bank_.keepWindowArrangement();
+}
+
 void QWAppView::recordWindowPlacement(int kind, WindowState state) {
     if (kind < 0 || kind >= kWindowKinds) return;
-    QWwindowRecord& r = bank_.windows[kind];
+    QWwindowRecord r = bank_.windowRecord(kind);
     GkMdiView* view = childWindow(kind);
     if (view == nullptr) {
         r.shown = 0;
-        return;
+        return bank_.placeWindow(kind, r);
     }
     const GkRectangle place = gk::frame(*view);
     const QWwindowRecord fitted = QWrecordOf(place.left, place.top, place.width(), place.height());
@@ -86,6 +97,7 @@ void QWAppView::recordWindowPlacement(int kind, WindowState state) {
     r.height = fitted.height;
     r.width = fitted.width;
     r.shown = state == WindowState::kClosing ? 0 : 1;
+    bank_.placeWindow(kind, r);
 }
 
 // ---- opening and closing ----
@@ -187,14 +199,14 @@ void QWAppView::editorWindowClosed(QWeditView* editor) {
 }
 
 void QWAppView::reopenBankWindows() {
-    if (bank_.header.showToolBar != 0 || bank_.header.showStatusBar != 0) applyBarSettings(1);
+    if (bank_.header().showToolBar != 0 || bank_.header().showStatusBar != 0) applyBarSettings(1);
     openArrangedWindows();
 }
 
 void QWAppView::openArrangedWindows() {
     GkMdiView* toc = openChildWindow(kWindowTableOfContents);
     for (int kind : {kWindowChapterGrid, kWindowFigureEditor, kWindowQuestionEditor})
-        if (bank_.windows[kind].shown != 0) openChildWindow(kind);
+        if (bank_.windowRecord(kind).shown != 0) openChildWindow(kind);
     if (toc != nullptr && childWindow(kWindowTableOfContents) == toc) toc->activate();
 }
 
@@ -218,10 +230,8 @@ bool QWAppView::mWindTile(GkObject*) {
 
 bool QWAppView::mWindSaveWinArrange(GkObject*) {
     if (!bank_.isOpen()) return true;
-    for (int kind = 0; kind < kWindowKinds; ++kind) {
-        recordWindowPlacement(kind, QWAppView::WindowState::kOpen);
-        bank_.header.windows[kind] = bank_.windows[kind];
-    }
+    for (int kind = 0; kind < kWindowKinds; ++kind) recordWindowPlacement(kind, QWAppView::WindowState::kOpen);
+    bank_.keepWindowArrangement();
     if (!bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
     return true;
 }
@@ -230,8 +240,8 @@ bool QWAppView::mWindSaveWinArrange(GkObject*) {
 
 void QWAppView::goToChapter(int position, QWchapterRefresh refresh) {
     if (!bank_.isOpen()) return;
-    if (position != kCurrentChapter && (position < 0 || position >= bank_.chapterCount)) return;
-    const int32_t questions = bank_.questionTotal, figures = bank_.figureTotal;
+    if (position != kCurrentChapter && (position < 0 || position >= bank_.chapterCount())) return;
+    const int32_t questions = bank_.questionTotal(), figures = bank_.figureTotal();
     bank_.readChapter(position);
     // A chapter the disk could not give whole is not made current: the
     // views show none, and the teacher is told.
@@ -242,11 +252,11 @@ void QWAppView::goToChapter(int position, QWchapterRefresh refresh) {
         return;
     }
     if (QWtocView* toc = tocWindow()) {
-        if (questions != bank_.questionTotal || figures != bank_.figureTotal) {
+        if (questions != bank_.questionTotal() || figures != bank_.figureTotal()) {
             toc->recomputeTitleWidth();
             toc->refreshChapter(-1);
         }
-        toc->showChapter(bank_.currentChapter);
+        toc->showChapter(bank_.currentChapterPosition());
     }
     showCurrentChapter(refresh);
 }
@@ -256,7 +266,7 @@ void QWAppView::showCurrentChapter(QWchapterRefresh refresh) {
     const bool all = refresh == QWchapterRefresh::kAllViews;
     if (QWeditQuestView* q = questionEditor(); q != nullptr && (all || refresh == QWchapterRefresh::kQuestionEditor)) {
         q->fillFigureCombo();
-        q->loadItem(bank_.header.layout.startAtLastQuestion != 0 ? kLoadLast : kLoadFirst);
+        q->loadItem(bank_.header().layout.startAtLastQuestion != 0 ? kLoadLast : kLoadFirst);
         q->updateTitle();
     }
     if (QWeditFigureView* f = figureEditor(); f != nullptr && (all || refresh == QWchapterRefresh::kFigureEditor)) {
@@ -264,7 +274,7 @@ void QWAppView::showCurrentChapter(QWchapterRefresh refresh) {
         f->updateTitle();
     }
     if (QWgridView* grid = gridWindow(); grid != nullptr && (all || refresh == QWchapterRefresh::kGrid)) {
-        grid->reload(bank_.currentChapter);
+        grid->reload(bank_.currentChapterPosition());
         grid->refreshHeader(true);
     }
 }
@@ -273,7 +283,7 @@ void QWAppView::showCurrentChapter(QWchapterRefresh refresh) {
 
 void QWAppView::refreshChapterViews(QWviewChapters chapters, QWviewUpdate update) {
     if (QWtocView* toc = tocWindow()) {
-        toc->refreshChapter(chapters == QWviewChapters::kAll ? -1 : bank_.currentChapter);
+        toc->refreshChapter(chapters == QWviewChapters::kAll ? -1 : bank_.currentChapterPosition());
         if (update == QWviewUpdate::kNow) gk::update(*toc);
     }
     if (QWgridView* grid = gridWindow()) grid->refreshHeader(update == QWviewUpdate::kNow);

@@ -77,7 +77,7 @@ bool QWeditFigureView::titleChanged(GkObject*) {
 
 bool QWeditFigureView::stripCommand(GkObject*) { return true; }
 
-std::string QWeditFigureView::linkedQuestionsText(const QWqBank& bank, int figure) {
+std::string QWeditFigureView::linkedQuestionsText(const std::vector<QWquestionEntry>& questions, int figure) {
     std::string runs;
     int first = -1, last = -1;
     auto flush = [&] {
@@ -86,7 +86,7 @@ std::string QWeditFigureView::linkedQuestionsText(const QWqBank& bank, int figur
         runs += std::to_string(first);
         if (last != first) runs += "-" + std::to_string(last);
     };
-    for (const QWquestionEntry& q : bank.questions) {
+    for (const QWquestionEntry& q : questions) {
         if (q.figure != figure) continue;
         if (first >= 0 && q.number == last + 1) {
             last = q.number;
@@ -100,14 +100,14 @@ std::string QWeditFigureView::linkedQuestionsText(const QWqBank& bank, int figur
 }
 
 void QWeditFigureView::refreshLinkedQuestions() {
-    if (itemNumber() > 0) gk::setText(*linked_, linkedQuestionsText(bank(), itemNumber()));
+    if (itemNumber() > 0) gk::setText(*linked_, linkedQuestionsText(bank().currentQuestions(), itemNumber()));
 }
 
 // ---- enabling ----
 
 void QWeditFigureView::updateNavigation(int n, bool enable) {
-    const std::vector<QWfigureEntry>& fs = bank().figures;
-    const int last = fs.empty() ? bank().newFigure.number : fs.back().number;
+    const std::vector<QWfigureEntry>& fs = bank().currentFigures();
+    const int last = fs.empty() ? bank().newFigureEntry().number : fs.back().number;
     auto set = [&](int i, bool on) {
         if (GkBitMapButton* b = button(i)) gk::enable(*b, on);
     };
@@ -137,11 +137,11 @@ void QWeditFigureView::buttonClicked(int b) {
 
 bool QWeditFigureView::loadItem(int n) {
     QWqBank& b = bank();
-    const std::vector<QWfigureEntry>& fs = b.figures;
+    const std::vector<QWfigureEntry>& fs = b.currentFigures();
     const int chapter = b.currentChapterId();
     int number = n;
     if (n == kLoadFirst) number = fs.empty() ? 1 : fs.front().number;
-    if (n == kLoadLast) number = fs.empty() ? b.newFigure.number : fs.back().number;
+    if (n == kLoadLast) number = fs.empty() ? b.newFigureEntry().number : fs.back().number;
     // After a bank-wide change (a new question font) the figure is read
     // again, so that a later save does not write the old one back.
     const bool reload = n == kLoadReload || n == kLoadReloadFromStore || n == kLoadReloadKeepFocus;
@@ -163,7 +163,7 @@ bool QWeditFigureView::loadItem(int n) {
         updateNavigation(number, false);
         const QWfigureEntry& e = b.figureEntry(number);
         filling_ = true;
-        gk::setText(*linked_, linkedQuestionsText(b, number));
+        gk::setText(*linked_, linkedQuestionsText(b.currentQuestions(), number));
         gk::select(*link_, e.strongLink != 0 ? 1 : 0);
         gk::setText(*title_, std::string(e.title.view()));
         gk::setChecked(*keep_, e.keepQuestionOrder != 0 ? 1 : 0);
@@ -176,7 +176,7 @@ bool QWeditFigureView::loadItem(int n) {
     // As in the question editor: the grid's current tile follows the figure
     // shown, so that leaving that tile commits it.
     if (n >= kLoadLast || n == kLoadReloadAndSelectTile) {
-        const int position = b.figurePosition[number];
+        const int position = b.figurePosition(number);
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0)
             grid->selectTile(grid->model().questionCount() + position);
     }
@@ -208,7 +208,7 @@ bool QWeditFigureView::checkSave(SaveMode mode) {
                 return Shown::Refused;
             }
             if (title != stored.title.view()) entry.title.set(title);
-            for (const QWfigureEntry& other : b.figures) {
+            for (const QWfigureEntry& other : b.currentFigures()) {
                 if (other.number == itemNumber() || other.title.view() != entry.title.view()) continue;
                 if (entry.title.view().empty()) continue;
                 QWshowMessage(kMsgDuplicateFigureTitle, {labelText(other.number), std::string(entry.title.view())});
@@ -227,13 +227,13 @@ bool QWeditFigureView::checkSave(SaveMode mode) {
         return false;
     };
     save.store = [&] {
-        isNew = b.figurePosition[itemNumber()] < 0;
-        b.figureEntry(itemNumber()) = entry;
+        isNew = b.figurePosition(itemNumber()) < 0;
+        b.setFigureAttributes(itemNumber(), entry);
         if (question()->storeFigure()) return true;
         // The entry says what is stored again (a figure whose record went
         // with the failed body is new now: the chapter's views follow).
-        if (isNew || b.figurePosition[itemNumber()] >= 0)
-            b.figureEntry(itemNumber()) = stored;
+        if (isNew || b.figurePosition(itemNumber()) >= 0)
+            b.setFigureAttributes(itemNumber(), stored);
         else
             app().chapterChanged();
         return false;
@@ -263,9 +263,9 @@ void QWeditFigureView::setupItemMenu(GkPopupMenu& menu) {
     enableItem(menu, kQuestAddChoice, false);
     if (GkMenuItem* item = menu.item(kQuestGoTo)) {
         item->setText(str(kStrMenuGoToFigure));
-        item->setDisabled(bank().figures.size() <= 1);
+        item->setDisabled(bank().currentFigures().size() <= 1);
     }
-    bindDeleteItem(menu, kStrMenuDeleteFigure, itemNumber() > 0 && bank().figurePosition[itemNumber()] >= 0);
+    bindDeleteItem(menu, kStrMenuDeleteFigure, itemNumber() > 0 && bank().figurePosition(itemNumber()) >= 0);
 }
 
 // ---- whole figures ----
@@ -291,7 +291,7 @@ void QWeditFigureView::copyItem() {
     QWfigureIndex record;
     if (!b.readFigureData(itemNumber(), body, record) || body == nullptr) return;
     const QWfigureEntry& e = b.figureEntry(itemNumber());
-    QWquestionInfo info = QWnewItemInfo(record.elementCount, kTypeFigure, record.blockCount, b.header.created);
+    QWquestionInfo info = QWnewItemInfo(record.elementCount, kTypeFigure, record.blockCount, b.header().created);
     info[7] = e.keepQuestionOrder;
     info[8] = e.strongLink;
     info[9] = e.notPrintBefore;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/QWeditView.h"
+#include "bank/QWbankRecords.h"
 
 class GkCheckBox;
 class GkComboBox;
@@ -24,8 +26,8 @@ public:
     QWeditFigureView(GkMdiAppView& frame, QWAppView& app, int kind = kFigureEditor);
     ~QWeditFigureView() override;
 
-    // "Linked to Questions: 1-3,5." for figure n of the current chapter.
-    static std::string linkedQuestionsText(const QWqBank& bank, int figure);
+    // "Linked to Questions: 1-3,5." for figure n among the chapter's questions.
+    static std::string linkedQuestionsText(const std::vector<QWquestionEntry>& questions, int figure);
     // The linked-questions line follows the chapter's questions.
     void refreshLinkedQuestions();
 

@@ -201,7 +201,7 @@ void QWeditHeaderView::copyItem() {
     vlMemRef body = nullptr;
     QWblockEntry entry;
     if (!t->readBlock(itemNumber(), body, entry) || body == nullptr) return;
-    QWquestionInfo info = QWnewItemInfo(entry.elementCount, kItemTypeHeader, entry.size, bank().header.created);
+    QWquestionInfo info = QWnewItemInfo(entry.elementCount, kItemTypeHeader, entry.size, bank().header().created);
     info[10] = entry.printInOrder;
     info[11] = entry.newPage;
     info[12] = entry.printPlace;

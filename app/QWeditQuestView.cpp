@@ -110,14 +110,14 @@ void QWeditQuestView::buildStrip() {
 
 void QWeditQuestView::fillKeyWordCombo() {
     const int keep = gk::selection(*keyWord_);
-    gk::setEntries(*keyWord_, namedEntries(bank().keyWords));
+    gk::setEntries(*keyWord_, namedEntries(bank().keyWords()));
     const int shown = itemNumber() > 0 ? bank().questionEntry(itemNumber()).keyWord : std::max(keep, 0);
     gk::select(*keyWord_, shownEntry(*keyWord_, shown));
 }
 
 void QWeditQuestView::fillDifficultyCombo() {
     const int keep = gk::selection(*difficulty_);
-    gk::setEntries(*difficulty_, namedEntries(bank().difficultyNames));
+    gk::setEntries(*difficulty_, namedEntries(bank().difficultyNames()));
     const int shown = itemNumber() > 0 ? bank().questionEntry(itemNumber()).difficulty : std::max(keep, 0);
     gk::select(*difficulty_, shownEntry(*difficulty_, shown));
 }
@@ -128,7 +128,7 @@ void QWeditQuestView::fillFigureCombo() {
     const int keep = figureNumberAt(gk::selection(*figure_));
     std::vector<std::string> entries{" "};
     figureNumbers_.assign(1, 0);
-    for (const QWfigureEntry& f : bank().figures) {
+    for (const QWfigureEntry& f : bank().currentFigures()) {
         figureNumbers_.push_back(f.number);
         const int label = QWqBank::figureLabel(f.number);
         std::string entry(1, static_cast<char>(label & 0xFF));
@@ -144,7 +144,7 @@ void QWeditQuestView::fillFigureCombo() {
 void QWeditQuestView::fillScrambleCombo() {
     const int keep = gk::selection(*scramble_);
     std::vector<std::string> entries{"no Choices"};
-    const bool numbers = bank().header.layout.mcNumberLabels != 0;
+    const bool numbers = bank().header().layout.mcNumberLabels != 0;
     for (int last = 2; last <= 15; ++last) {
         if (numbers)
             entries.push_back("1 thru " + std::to_string(last));
@@ -157,7 +157,7 @@ void QWeditQuestView::fillScrambleCombo() {
 
 int QWeditQuestView::figurePosition(int figureNumber) const {
     if (figureNumber < 1 || figureNumber > kMaxFigureNumber) return -1;
-    return bank().figurePosition[figureNumber];
+    return bank().figurePosition(figureNumber);
 }
 
 int QWeditQuestView::figureIndexOf(int figureNumber) const {
@@ -186,7 +186,7 @@ bool QWeditQuestView::stripMatchesEntry() const {
 void QWeditQuestView::updateInTestBox() {
     QWtest* t = test();
     gk::enable(*inTest_, t != nullptr);
-    const int position = itemNumber() > 0 ? bank().questionPosition[itemNumber()] : -1;
+    const int position = itemNumber() > 0 ? bank().questionPosition(itemNumber()) : -1;
     const bool selected = t != nullptr && position >= 0 && t->isSelected(position, bank().currentChapterId());
     gk::setChecked(*inTest_, selected ? 1 : 0);
 }
@@ -194,9 +194,9 @@ void QWeditQuestView::updateInTestBox() {
 // ---- enabling ----
 
 void QWeditQuestView::updateNavigation(int n, bool enable) {
-    const std::vector<QWquestionEntry>& qs = bank().questions;
-    const int first = qs.empty() ? bank().newQuestion.number : qs.front().number;
-    const int last = qs.empty() ? bank().newQuestion.number : qs.back().number;
+    const std::vector<QWquestionEntry>& qs = bank().currentQuestions();
+    const int first = qs.empty() ? bank().newQuestionEntry().number : qs.front().number;
+    const int last = qs.empty() ? bank().newQuestionEntry().number : qs.back().number;
     auto set = [&](int i, bool on) {
         if (GkBitMapButton* b = button(i)) gk::enable(*b, on);
     };
@@ -233,11 +233,11 @@ void QWeditQuestView::buttonClicked(int b) {
 
 bool QWeditQuestView::loadItem(int n) {
     QWqBank& b = bank();
-    const std::vector<QWquestionEntry>& qs = b.questions;
+    const std::vector<QWquestionEntry>& qs = b.currentQuestions();
     const int chapter = b.currentChapterId();
     int number = n;
-    if (n == kLoadFirst) number = qs.empty() ? b.newQuestion.number : qs.front().number;
-    if (n == kLoadLast) number = qs.empty() ? b.newQuestion.number : qs.back().number;
+    if (n == kLoadFirst) number = qs.empty() ? b.newQuestionEntry().number : qs.front().number;
+    if (n == kLoadLast) number = qs.empty() ? b.newQuestionEntry().number : qs.back().number;
     const bool relayout = n == kLoadRelayout && question() != nullptr;
     if (n <= kLoadRelayout) {
         number = itemNumber();
@@ -271,7 +271,7 @@ bool QWeditQuestView::loadItem(int n) {
     // The grid's current tile follows the editor, so that leaving that tile
     // commits the question shown here.
     if (n >= kLoadLast || n == kLoadReloadAndSelectTile) {
-        const int position = b.questionPosition[number];
+        const int position = b.questionPosition(number);
         if (QWgridView* grid = app().gridWindow(); grid != nullptr && position >= 0) grid->selectTile(position);
     }
     if (n != kLoadReloadKeepFocus) startActivationTimer();
@@ -327,7 +327,7 @@ bool QWeditQuestView::checkSave(SaveMode mode) {
         return false;
     };
     save.store = [&] {
-        isNew = b.questionPosition[itemNumber()] < 0;
+        isNew = b.questionPosition(itemNumber()) < 0;
         if (question()->storeQuestion(static_cast<int8_t>(keyWord), static_cast<int8_t>(difficulty),
                                       static_cast<int8_t>(figure), static_cast<int8_t>(scramble)))
             return true;
@@ -335,15 +335,15 @@ bool QWeditQuestView::checkSave(SaveMode mode) {
         // stored again, so that the next save stores them.  A question
         // whose record went with the failed body is new now: the chapter's
         // views follow.
-        if (isNew || b.questionPosition[itemNumber()] >= 0)
-            b.questionEntry(itemNumber()) = entry;
+        if (isNew || b.questionPosition(itemNumber()) >= 0)
+            b.setQuestionAttributes(itemNumber(), entry);
         else
             app().chapterChanged();
         return false;
     };
     save.stored = [&] {
         QWquestion& q = *question();
-        const int position = b.questionPosition[itemNumber()];
+        const int position = b.questionPosition(itemNumber());
         if (!isNew && q.type() != loadedType_) {
             // Storing the body moved the chapter's count from the old type to
             // the new one: the index record was replaced.
@@ -373,7 +373,7 @@ bool QWeditQuestView::checkSave(SaveMode mode) {
 void QWeditQuestView::inTestClicked() {
     QWtest* t = test();
     QWquestion* q = question();
-    const int position = itemNumber() > 0 ? bank().questionPosition[itemNumber()] : -1;
+    const int position = itemNumber() > 0 ? bank().questionPosition(itemNumber()) : -1;
     if (t != nullptr && q != nullptr && position >= 0 && stripMatchesEntry() && !q->modified()) {
         const int f = bank().questionEntry(itemNumber()).figure;
         if (f > 0 && figurePosition(f) >= 0)
@@ -401,9 +401,9 @@ void QWeditQuestView::changeType(int type) {
     QWquestion* q = question();
     b.setDefaultQuestionType(type);
     const int shown = q != nullptr ? q->type() : -1;
-    const bool stored = itemNumber() > 0 && b.questionPosition[itemNumber()] >= 0;
+    const bool stored = itemNumber() > 0 && b.questionPosition(itemNumber()) >= 0;
     if (q != nullptr && shown <= kTypeIdentification && shown != type && stored) {
-        b.questionEntry(itemNumber()).type = static_cast<uint8_t>(type);
+        b.setQuestionType(itemNumber(), static_cast<uint8_t>(type));
         q->setType(static_cast<uint8_t>(type));
         q->setModified(true);
         gk::setText(*typeName_, questString(kStrFirstTypeName + type));
@@ -415,8 +415,8 @@ void QWeditQuestView::changeType(int type) {
 void QWeditQuestView::discardTypeChange() {
     QWqBank& b = bank();
     // The type menu writes the entry at once; loadedType_ is the type stored.
-    if (itemNumber() > 0 && b.questionPosition[itemNumber()] >= 0)
-        b.questionEntry(itemNumber()).type = static_cast<uint8_t>(loadedType_);
+    if (itemNumber() > 0 && b.questionPosition(itemNumber()) >= 0)
+        b.setQuestionType(itemNumber(), static_cast<uint8_t>(loadedType_));
 }
 
 void QWeditQuestView::setChoiceColumns(int position) {
@@ -487,9 +487,9 @@ void QWeditQuestView::setupItemMenu(GkPopupMenu& menu) {
         GkMember(&QWeditQuestView::addChoiceCommand));
     if (GkMenuItem* item = menu.item(kQuestGoTo)) {
         item->setText(questString(kStrMenuGoToQuestion));
-        item->setDisabled(bank().questions.size() <= 1);
+        item->setDisabled(bank().currentQuestions().size() <= 1);
     }
-    bindDeleteItem(menu, kStrMenuDeleteQuestion, itemNumber() > 0 && bank().questionPosition[itemNumber()] >= 0);
+    bindDeleteItem(menu, kStrMenuDeleteQuestion, itemNumber() > 0 && bank().questionPosition(itemNumber()) >= 0);
 }
 
 bool QWeditQuestView::typeCommand(GkObject* sender) {
@@ -545,7 +545,7 @@ void QWeditQuestView::copyItem() {
     vlMemRef body = nullptr;
     QWquestionIndex record;
     if (!b.readQuestionData(itemNumber(), body, record) || body == nullptr) return;
-    QWquestionInfo info = QWnewItemInfo(record.elementCount, record.type, record.blockCount, b.header.created);
+    QWquestionInfo info = QWnewItemInfo(record.elementCount, record.type, record.blockCount, b.header().created);
     info[3] = record.keyWord;
     info[4] = record.difficulty;
     info[5] = record.layout;

@@ -426,7 +426,7 @@ void QWeditView::updateEditMenu(GkPopupMenu& menu) {
 
 void QWeditView::updateQuestionMenu(GkPopupMenu& menu) {
     QWquestion* q = question();
-    const QWbankHeader& h = bank().header;
+    const QWbankHeader& h = bank().header();
     if (GkPopupMenu* columns = menu.popup(kQuestChoiceColumns)) {
         const int checked = (q != nullptr && q->type() == kTypeMultipleChoice ? q->layoutOption()
                                                                                : h.layout.mcChoiceColumns) - 1;
@@ -474,11 +474,11 @@ bool QWeditView::checkSaveInLoadedChapter(SaveMode mode) {
     const int own = b.findChapter(loadedChapter());
     // A chapter that is gone took its items with it: nothing is left to store.
     if (own < 0) return true;
-    const int current = b.currentChapter;
+    const int current = b.currentChapterPosition();
     b.readChapter(own);
     bool stored = false;
     if (b.currentChapterId() == loadedChapter()) stored = checkSave(mode);
-    if (current >= 0 && current < b.chapterCount) b.readChapter(current);
+    if (current >= 0 && current < b.chapterCount()) b.readChapter(current);
     // Lists that followed the visited chapter follow the current one again.
     app_->chapterChanged();
     return stored;
@@ -756,7 +756,7 @@ bool QWeditView::chooseFont() {
     auto* text = dynamic_cast<QWVellumView*>(currentItemView());
     GkFont font = text != nullptr ? text->currentFont() : GkFont();
     if (font.faceName().empty()) {
-        const QWbankHeader& h = bank().header;
+        const QWbankHeader& h = bank().header();
         font = GkFont(h.layout.questionFont.view(), h.layout.questionFontSize, h.layout.questionFontStyle & 7);
     }
     if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, app_)) return false;
@@ -827,7 +827,7 @@ bool QWeditView::pasteIntoItem() {
     QWclipboard& clipboard = QWclipboard::instance();
     QWquestion* q = question();
     if (q == nullptr) return false;
-    const int preferred = bank().header.layout.storeAsDIB != 0 ? kPieceGraphic : kPiecePict;
+    const int preferred = bank().header().layout.storeAsDIB != 0 ? kPieceGraphic : kPiecePict;
     // A whole item first.
     if (clipboard.fetch(QWclipboard::kItem, preferred) && clipboard.content() == QWclipboard::kItem) {
         if (!q->isNew() || q->modified()) {

@@ -100,7 +100,7 @@ bool textCommands(const QWAppView& app) {
 
 bool currentChapterHasSelection(QWAppView& app) {
     const QWtest* t = app.test();
-    const int c = app.bank().currentChapter;
+    const int c = app.bank().currentChapterPosition();
     return t != nullptr && c >= 0 && c < static_cast<int>(t->chapterCounts.size()) &&
            t->chapterCounts[static_cast<size_t>(c)] > 0;
 }
@@ -114,7 +114,7 @@ bool QWAppView::mFileSelected(GkObject* sender) {
         if (app.splashShowing()) return;
         QWqBank& b = app.bank();
         if (b.isOpen()) {
-            const bool questions = b.questionTotal > 0;
+            const bool questions = b.questionTotal() > 0;
             for (int c : {kCmdFileCloseQuestionBank, kCmdFileImportText, kCmdFilePrintSetup}) setCommand(m, c, true);
             for (int c : {kCmdFileNewTest, kCmdFileNewTestFromTemplate, kCmdFileOpenTest, kCmdFilePrintQuestionBank})
                 setCommand(m, c, questions);
@@ -152,13 +152,13 @@ bool QWAppView::mChapSelected(GkObject* sender) {
         QWqBank& b = app.bank();
         setAll(m, b.isOpen());
         if (!b.isOpen()) return;
-        setCommand(m, kCmdChapterNextChapter, b.currentChapter != b.chapterCount - 1);
-        setCommand(m, kCmdChapterPreviousChapter, b.currentChapter > 0);
-        setCommand(m, kCmdChapterNewChapter, b.chapterCount < kMaxChapters);
-        setCommand(m, kCmdChapterImportChapters, b.chapterCount < kMaxChapters);
-        setCommand(m, kCmdChapterModifyChapter, b.chapterCount >= 1);
-        setCommand(m, kCmdChapterDeleteChapter, b.chapterCount >= 1);
-        setCommand(m, kCmdChapterRenumberQuestions, b.questions.size() > 1);
+        setCommand(m, kCmdChapterNextChapter, b.currentChapterPosition() != b.chapterCount() - 1);
+        setCommand(m, kCmdChapterPreviousChapter, b.currentChapterPosition() > 0);
+        setCommand(m, kCmdChapterNewChapter, b.chapterCount() < kMaxChapters);
+        setCommand(m, kCmdChapterImportChapters, b.chapterCount() < kMaxChapters);
+        setCommand(m, kCmdChapterModifyChapter, b.chapterCount() >= 1);
+        setCommand(m, kCmdChapterDeleteChapter, b.chapterCount() >= 1);
+        setCommand(m, kCmdChapterRenumberQuestions, b.currentQuestions().size() > 1);
     }, *this);
 }
 
@@ -175,7 +175,7 @@ bool QWAppView::mQuestSelected(GkObject* sender) {
             return;
         }
         setAll(m, false);
-        if (app.questionEditor() != nullptr) setPlace(m, kQuestGoTo, app.bank().questions.size() > 1);
+        if (app.questionEditor() != nullptr) setPlace(m, kQuestGoTo, app.bank().currentQuestions().size() > 1);
         if (QWgridView* grid = app.gridWindow(); grid != nullptr && grid->enabled()) grid->setDeleteMenuItem(m);
     }, *this);
 }
@@ -268,11 +268,11 @@ bool QWAppView::mSelSelected(GkObject* sender) {
         const QWtest* t = app.test();
         QWqBank& b = app.bank();
         const bool open = b.isOpen() && t != nullptr;
-        const bool questions = open && !b.questions.empty();
+        const bool questions = open && !b.currentQuestions().empty();
         setAll(m, false);
         for (size_t p : {kSelOdd, kSelEven, kSelAll}) setPlace(m, p, questions);
         setPlace(m, kSelDisplayed, questions && app.questionEditor() != nullptr);
-        setPlace(m, kSelAuto, open && b.questionTotal > 0);
+        setPlace(m, kSelAuto, open && b.questionTotal() > 0);
         bool reorder = false;
         if (open)
             for (int s = 0; s < kMaxSections; ++s) reorder = reorder || t->header().blocks[s].questionCount > 1;
@@ -295,7 +295,7 @@ bool QWAppView::mWindSelected(GkObject* sender) {
         QWqBank& b = app.bank();
         setAll(m, b.isOpen());
         for (int c : {kCmdWindowEditQuestions, kCmdWindowEditFigures, kCmdWindowSelectQuestions})
-            setCommand(m, c, b.isOpen() && b.chapterCount >= 1);
+            setCommand(m, c, b.isOpen() && b.chapterCount() >= 1);
     }, *this);
 }
 

@@ -3,6 +3,7 @@
 // bank renumbers every question, and the question editor and the chapter
 // grid show what the bank now holds.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/QWAppView.h"
@@ -25,16 +26,14 @@ void editNames(QWAppView& app, int kind) {
     // so that the bank's renumbering reaches it and no later save undoes it.
     if (!app.commitEditors(QWAppView::kCommitQuestion | QWAppView::kCommitKeepItem)) return;
     const bool keyWords = kind == editKeyWdDiffDlg::kKeyWords;
-    std::vector<std::string>& names = keyWords ? bank.keyWords : bank.difficultyNames;
+    std::vector<std::string> names = keyWords ? bank.keyWords() : bank.difficultyNames();
     editKeyWdDiffDlg dialog(kind, names);
     if (dialog.run() != 1) return;
 
     const QWnameRemap* remap = dialog.remapped() ? &dialog.remap() : nullptr;
-    if (keyWords)
-        bank.writeKeyWords(remap);
-    else
-        bank.writeDifficulties(remap);
-    QWreportWriteFailure(bank.statusWord());
+    const QWbankResult stored =
+        keyWords ? bank.storeKeyWords(std::move(names), remap) : bank.storeDifficulties(std::move(names), remap);
+    QWreportWriteFailure(stored.status);
 
     if (QWeditQuestView* editor = app.questionEditor()) {
         if (keyWords)

@@ -64,7 +64,7 @@ bool QWAppView::sectionItemChosen(GkObject* sender) {
 bool QWAppView::mSelSelectQuests(GkObject* sender) {
     QWtest* t = test_.get();
     const int kind = tagOf(sender);
-    if (t == nullptr || bank_.questions.empty() || kind < 0 || kind >= kSelectKinds) return true;
+    if (t == nullptr || bank_.currentQuestions().empty() || kind < 0 || kind >= kSelectKinds) return true;
     t->selectChapterQuestions(kind);
     refreshInTestBox();
     return true;
@@ -76,7 +76,7 @@ bool QWAppView::mSelDisplayedQ(GkObject*) {
     if (t == nullptr || q == nullptr) return true;
     const int number = q->itemNumber();
     // A new question not yet stored has nothing to select.
-    if (number < 1 || number > kMaxQuestionNumber || bank_.questionPosition[number] < 0) return true;
+    if (number < 1 || number > kMaxQuestionNumber || bank_.questionPosition(number) < 0) return true;
     t->toggleQuestionByNumber(number);
     refreshInTestBox();
     return true;

@@ -38,7 +38,7 @@ int QWAppView::startupChooser() {
                 break;
             case kWelcomeTestFromBank:
                 if (!openBank(path)) break;
-                if (bank_.questionTotal > 0) {
+                if (bank_.questionTotal() > 0) {
                     // the command tells its own failures; done is read from the bank
                     static_cast<void>(mFileNewTest(nullptr));
                     done = true;

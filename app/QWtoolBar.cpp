@@ -26,7 +26,7 @@ void QWAppView::buildToolBar() {
         found.push_back(std::move(bitmap));
         return true;
     };
-    const std::vector<QWtoolButtonPlace> placed = QWlayOutToolBar(bank_.header.toolBar, bitmapPresent);
+    const std::vector<QWtoolButtonPlace> placed = QWlayOutToolBar(bank_.header().toolBar, bitmapPresent);
     for (size_t n = 0; n < placed.size(); ++n) {
         const QWtoolButtonPlace& p = placed[n];
         ToolSlot& slot = toolSlots_[n];
@@ -51,10 +51,10 @@ void QWAppView::buildToolBar() {
 }
 
 void QWAppView::updateToolBar(bool disableAll) {
-    if (builtToolBar_ == nullptr || bank_.header.showToolBar == 0) return;
+    if (builtToolBar_ == nullptr || bank_.header().showToolBar == 0) return;
     QWtoolBarState state;
     state.bankOpen = bank_.isOpen();
-    state.bankHasQuestions = state.bankOpen && bank_.questionTotal > 0;
+    state.bankHasQuestions = state.bankOpen && bank_.questionTotal() > 0;
     state.testOpen = test_ != nullptr;
     state.testChanged = test_ != nullptr && test_->modified();
     state.testHasSelection = test_ != nullptr && test_->header().numberInUse > 0;
@@ -67,9 +67,9 @@ void QWAppView::updateToolBar(bool disableAll) {
 
 void QWAppView::applyBarSettings(int toolBarFirst) {
     buildToolBar();
-    const bool toolBarShown = bank_.header.showToolBar != 0;
+    const bool toolBarShown = bank_.header().showToolBar != 0;
     if (toolBarFirst != 0) showToolBar(toolBarShown);
-    showStatusBar(bank_.header.showStatusBar != 0);
+    showStatusBar(bank_.header().showStatusBar != 0);
     updateToolBar(false);
     if (toolBarFirst == 0) showToolBar(toolBarShown);
 }

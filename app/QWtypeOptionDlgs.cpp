@@ -68,7 +68,7 @@ const char* firstLabel(int labelSelection) {
 
 // ---- the shared part ----
 
-QWlayoutCopyDlg::QWlayoutCopyDlg(QWAppView& app) : QWDialog(&app), app_(app), copy_(app.bank().header.layout) {}
+QWlayoutCopyDlg::QWlayoutCopyDlg(QWAppView& app) : QWDialog(&app), app_(app), copy_(app.bank().header().layout) {}
 
 bool QWlayoutCopyDlg::load(int layoutId) {
     return loadLayoutByName(std::string(QWgetString(layoutId)), nullptr);
@@ -82,9 +82,9 @@ void QWlayoutCopyDlg::bindOk(const GkMember& handler) {
 }
 
 bool QWlayoutCopyDlg::storeWhenChanged() {
-    QWbankHeader& header = app_.bank().header;
-    if (bytesWith(header, copy_) == bytesWith(header, header.layout)) return false;
-    header.layout = copy_;
+    QWqBank& bank = app_.bank();
+    if (bytesWith(bank.header(), copy_) == bytesWith(bank.header(), bank.header().layout)) return false;
+    bank.setLayout(copy_);
     layoutChanged();
     return true;
 }
@@ -166,7 +166,7 @@ bool multiChoiceQuestOptDlg::okClicked(GkObject*) {
         !checkThousandthsShort(QWfindNamedControl(*this, kMcGapToChoices), copy_.mcGapToChoices, 0, kGapMax) ||
         !checkThousandthsShort(QWfindNamedControl(*this, kMcGapBetween), copy_.mcGapBetweenChoices, 0, kGapMax))
         return true;
-    const bool labelsChanged = copy_.mcNumberLabels != app_.bank().header.layout.mcNumberLabels;
+    const bool labelsChanged = copy_.mcNumberLabels != app_.bank().header().layout.mcNumberLabels;
     // The Scramble box names the choices by letters or digits as the labels go.
     if (storeWhenChanged() && labelsChanged)
         if (QWeditQuestView* editor = app_.questionEditor()) editor->fillScrambleCombo();

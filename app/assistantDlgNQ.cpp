@@ -86,10 +86,12 @@ void assistantDlgNQ::storeTitleAndAuthor() {
     std::string author = author_ != nullptr ? gk::text(*author_) : std::string();
     title.resize(std::min(title.size(), kTextLimit));
     author.resize(std::min(author.size(), kTextLimit));
-    if (title == bank.header.bankTitle.view() && author == bank.header.bankAuthor.view()) return;
-    bank.header.bankTitle.set(title);
-    bank.header.bankAuthor.set(author);
-    if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
+    if (title == bank.header().bankTitle.view() && author == bank.header().bankAuthor.view()) return;
+    QWbankHeader edited = bank.header();
+    edited.bankTitle.set(title);
+    edited.bankAuthor.set(author);
+    const QWbankResult changed = bank.changeHeader(edited);
+    if (!changed.ok()) QWreportWriteFailure(changed.status);
 }
 
 bool assistantDlgNQ::titleChanged(GkObject*) {
@@ -113,10 +115,10 @@ bool assistantDlgNQ::isStepDone(int k) {
         case 1:
             return made != nullptr;
         case 2:
-            if (made != nullptr) a.setDefaultFont(made->header.layout);
+            if (made != nullptr) a.setDefaultFont(made->header().layout);
             return true;
         case 3:
-            return made != nullptr && made->chapterCount > 0;
+            return made != nullptr && made->chapterCount() > 0;
         case 4:
             return true;
         case kHeading:
@@ -143,11 +145,11 @@ void assistantDlgNQ::updateStatus() {
     std::string file = none, font = newBankString(kStrUnknown);
     if (made != nullptr) {
         file = qwsys::pathToText(std::filesystem::path(made->dataPath()).filename().string());
-        font = std::string(made->header.layout.questionFont.view()) + ", " +
-               std::to_string(made->header.layout.questionFontSize);
+        font = std::string(made->header().layout.questionFont.view()) + ", " +
+               std::to_string(made->header().layout.questionFontSize);
     }
     const std::string text = QWfillPlaceholders(QWgetString(kStrNewBankStatus), {title, author, file, font}) +
-                             std::to_string(made != nullptr ? made->chapterCount : 0);
+                             std::to_string(made != nullptr ? made->chapterCount() : 0);
     if (GkWindow* status = named(kStrLeftStatusTB)) gk::setText(*status, text);
 }
 
@@ -163,12 +165,7 @@ void assistantDlgNQ::saveBankStep() {
     createdBank_ = false;
     QWqBank& bank = a.bank();
     bank.setDefaults();
-    // As New Bank: the table of contents alone, every window at its tile.
-    for (int kind = 0; kind < kWindowKinds; ++kind) {
-        a.placeWindowDefault(kind, QWAppView::Placement::kRecordOnly);
-        bank.windows[kind].shown = kind == kWindowTableOfContents ? 1 : 0;
-        bank.header.windows[kind] = bank.windows[kind];
-    }
+    a.placeNewBankWindows();
     if (!bank.create(path)) {
         QWreportCreateFailure(bank);  // a declined replace says nothing
         return;
@@ -199,7 +196,7 @@ void assistantDlgNQ::fontStep() {
     QWqBank* made = newBank();
     if (made == nullptr) return;
     QWqBank& bank = *made;
-    QWlayoutRecord& layout = bank.header.layout;
+    QWlayoutRecord layout = bank.header().layout;
     GkFont font(layout.questionFont.view(), layout.questionFontSize, layout.questionFontStyle & 7);
     if (!GkFontSelect::choose(font, GkFontSelect::kScreenFonts, this)) return;
     layout.questionFont.set(font.faceName());
@@ -211,6 +208,7 @@ void assistantDlgNQ::fontStep() {
     if (points > 0) layout.questionFontSize = static_cast<int16_t>(std::min(points, kMaxPointSize));
     layout.questionFontStyle =
         static_cast<uint8_t>((font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
+    bank.setLayout(layout);
     if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
 }
 
@@ -220,7 +218,7 @@ void assistantDlgNQ::chapterStep() {
     static_cast<void>(a.mChapNew(nullptr));  // the command tells its own failures
     if (chapters_ != nullptr) {
         gk::clearEntries(*chapters_);
-        for (const QWchapterEntry& chapter : a.bank().chapters) gk::addEntry(*chapters_, QWchapterLine(chapter));
+        for (const QWchapterEntry& chapter : a.bank().chapters()) gk::addEntry(*chapters_, QWchapterLine(chapter));
     }
     fillChapterCombo();
 }

@@ -71,7 +71,7 @@ bool assistantDlgNT::isStepDone(int k) {
     const QWqBank& bank = app().bank();
     switch (k) {
         case 0:
-            return bank.isOpen() && bank.questionTotal > 0;
+            return bank.isOpen() && bank.questionTotal() > 0;
         case 1:
             return test_ != nullptr;
         case 2:
@@ -106,7 +106,7 @@ void assistantDlgNT::openBankStep() {
         static_cast<void>(a.openBank(path));  // a refusal was shown by openBank
         gk::bringToTop(*this);
         const QWqBank& bank = a.bank();
-        if (bank.isOpen() && bank.questionTotal <= 0)
+        if (bank.isOpen() && bank.questionTotal() <= 0)
             QWshowMessage(kMsgQuickStartEmptyBank, {fileName(bank.dataPath())}, QWbuttons::Ok, QWicon::Information);
     }
     fillChapterCombo();
@@ -121,13 +121,13 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
         case kTagOdd:
         case kTagEven:
         case kTagAll:
-            if (t != nullptr && !a.bank().questions.empty()) {
+            if (t != nullptr && !a.bank().currentQuestions().empty()) {
                 t->selectChapterQuestions(tag);
                 a.refreshInTestBox();
             }
             return;
         case kTagClear: {
-            const int chapter = a.bank().currentChapter;
+            const int chapter = a.bank().currentChapterPosition();
             if (t != nullptr && chapter >= 0 && chapter < kMaxChapters &&
                 t->chapterCounts[static_cast<size_t>(chapter)] > 0)
                 t->unselect(kUnselectChapter, QWtest::Refresh::Views);
@@ -135,7 +135,7 @@ void assistantDlgNT::stepClicked(GkObject* sender) {
         }
         case kTagManual:
             if (a.bank().isOpen()) selectQdlog(a).run();
-            if (chapterCombo() != nullptr) gk::select(*chapterCombo(), a.bank().currentChapter);
+            if (chapterCombo() != nullptr) gk::select(*chapterCombo(), a.bank().currentChapterPosition());
             return;
         case kTagHelp:
             showHelp(step(currentStep()).help);

@@ -127,9 +127,9 @@ void assistantDlgParent::fillChapterCombo() {
     gk::clearEntries(*chapterCombo_);
     const QWqBank& bank = app_->bank();
     if (bank.isOpen()) {
-        for (const QWchapterEntry& chapter : bank.chapters)
+        for (const QWchapterEntry& chapter : bank.chapters())
             gk::addEntry(*chapterCombo_, QWchapterLine(chapter));
-        gk::select(*chapterCombo_, bank.currentChapter);
+        gk::select(*chapterCombo_, bank.currentChapterPosition());
     }
     fitListHeight(chapterCombo_);
 }

@@ -30,7 +30,7 @@ createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify 
         if (numberLine_ != nullptr) gk::setText(*numberLine_, std::to_string(bank.nextChapterNumber()));
     } else {
         gk::setText(*this, QWgetString(kStrModifyChapterTitle));
-        chapter_ = bank.currentChapter;
+        chapter_ = bank.currentChapterPosition();
         if (const QWchapterEntry* e = bank.currentChapterEntry()) {
             if (numberLine_ != nullptr) gk::setText(*numberLine_, std::to_string(e->number));
             if (titleLine_ != nullptr) gk::setText(*titleLine_, e->record.title.view());
@@ -42,8 +42,8 @@ createModifyChapterDlg::createModifyChapterDlg(QWAppView& app, QWcreateOrModify 
 
 bool createModifyChapterDlg::titleAccepted(const std::string& title) {
     const QWqBank& bank = app_.bank();
-    for (size_t i = 0; i < bank.chapters.size(); ++i) {
-        if (static_cast<int>(i) == chapter_ || bank.chapters[i].record.title.view() != title) continue;
+    for (size_t i = 0; i < bank.chapters().size(); ++i) {
+        if (static_cast<int>(i) == chapter_ || bank.chapters()[i].record.title.view() != title) continue;
         if (QWshowMessage(kMsgChapterTitleExists, {}, QWbuttons::YesNo, QWicon::Warning) == kAnswerYes) return true;
         selectField(titleLine_, 0, 256);
         return false;

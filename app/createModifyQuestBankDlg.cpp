@@ -54,7 +54,7 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
     // A new bank's header (the store closed) holds nothing here, or what was
     // typed before its file could not be made; an open bank's is never the
     // new one's.
-    const QWbankHeader& h = bank_.header;
+    const QWbankHeader& h = bank_.header();
     if (!isNew_ || !bank_.isOpen()) {
         if (titleLine_ != nullptr) gk::setText(*titleLine_, h.bankTitle.view());
         if (authorLine_ != nullptr) gk::setText(*authorLine_, h.bankAuthor.view());
@@ -95,7 +95,7 @@ createModifyQuestBankDlg::createModifyQuestBankDlg(QWqBank& bank, QWcreateOrModi
 }
 
 bool createModifyQuestBankDlg::okClicked(GkObject*) {
-    QWbankHeader copy = bank_.header;
+    QWbankHeader copy = bank_.header();
     std::string title = copy.bankTitle.str(), author = copy.bankAuthor.str();
     std::string publisher = withLineFeeds(copy.bankPublisher.view());
     if (!checkTextLength(titleLine_, kTitleLimit, title)) return true;
@@ -107,9 +107,12 @@ bool createModifyQuestBankDlg::okClicked(GkObject*) {
     if (title != copy.bankTitle.view()) copy.bankTitle.set(title);
     if (author != copy.bankAuthor.view()) copy.bankAuthor.set(author);
     if (publisher != copy.bankPublisher.view()) copy.bankPublisher.set(publisher);
-    if (headerBytes(copy) != headerBytes(bank_.header)) {
-        bank_.header = copy;
-        if (!isNew_ && !bank_.writeHeader()) QWreportWriteFailure(bank_.statusWord());
+    if (headerBytes(copy) != headerBytes(bank_.header())) {
+        if (isNew_) {
+            bank_.setHeader(copy);  // a new bank's, for the create that follows
+        } else if (const QWbankResult changed = bank_.changeHeader(copy); !changed.ok()) {
+            QWreportWriteFailure(changed.status);
+        }
     }
     endModal(1);
     return true;

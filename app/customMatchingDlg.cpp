@@ -27,7 +27,7 @@ const char* const kStatTexts[] = {"leftStatText", "firstColStatText", "rightStat
 }  // namespace
 
 customMatchingDlg::customMatchingDlg(QWAppView& app) : QWDialog(&app), app_(app) {
-    const int16_t* stored = app_.bank().header.layout.customMatchingLayouts;
+    const int16_t* stored = app_.bank().header().layout.customMatchingLayouts;
     std::copy(stored, stored + std::size(values_), values_);
     defaultChanged_ = false;
     if (!loadLayoutByName(std::string(QWgetString(kStrCustomMatchingDlog)), nullptr)) return;
@@ -53,7 +53,7 @@ void customMatchingDlg::storeValue(int row, int column, int16_t value) {
     int16_t& slot = values_[3 * (row - 1) + column];
     if (slot == value) return;
     slot = value;
-    if (row - 1 == app_.bank().header.layout.defaultMatchingLayout) defaultChanged_ = true;
+    if (row - 1 == app_.bank().header().layout.defaultMatchingLayout) defaultChanged_ = true;
 }
 
 bool customMatchingDlg::okClicked(GkObject*) {
@@ -84,10 +84,12 @@ bool customMatchingDlg::okClicked(GkObject*) {
     }
 
     QWqBank& bank = app_.bank();
-    int16_t* stored = bank.header.layout.customMatchingLayouts;
+    QWbankHeader edited = bank.header();
+    int16_t* stored = edited.layout.customMatchingLayouts;
     if (!std::equal(values_, values_ + std::size(values_), stored)) {
         std::copy(values_, values_ + std::size(values_), stored);
-        if (!bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
+        const QWbankResult changed = bank.changeHeader(edited);
+        if (!changed.ok()) QWreportWriteFailure(changed.status);
         app_.labelCustomMatchingItems();
         if (defaultChanged_)
             if (QWeditQuestView* editor = app_.questionEditor()) editor->loadItem(kRelayout);

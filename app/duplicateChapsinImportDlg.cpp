@@ -21,7 +21,7 @@ duplicateChapsinImportDlg::duplicateChapsinImportDlg(QWAppView& app, const QWcha
                                                      QWplanEntry& entry)
     : QWDialog(nullptr), plan_(plan), entry_(entry) {
     if (!loadLayoutByName(std::string(QWgetString(kStrDupeChapInImportDlog)), nullptr)) return;
-    const std::string name = source.chapters[static_cast<size_t>(entry.source)].displayName;
+    const std::string name = source.chapters()[static_cast<size_t>(entry.source)].displayName;
     gk::setText(*this, QWfillPlaceholders(QWgetString(kStrDuplicateChapterTitle), {name}));
     if (GkTextBox* bankName = findTextBox("qBankTitleTextBox"))
         gk::setText(*bankName, qwsys::pathToText(std::filesystem::path(app.bank().dataPath()).filename().string()));

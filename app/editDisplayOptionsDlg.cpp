@@ -23,7 +23,7 @@ std::string nameOf(int id) { return std::string(QWgetString(id)); }
 
 editDisplayOptionsDlg::editDisplayOptionsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (!loadLayoutByName(nameOf(kStrEditDisplayOptionsDlog), nullptr)) return;
-    const QWbankHeader& h = app_.bank().header;
+    const QWbankHeader& h = app_.bank().header();
     toolBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrShowToolBarCkBox)));
     statusBarBox_ = gkCast<GkCheckBox>(findChildByName(nameOf(kStrShowStatusBarCkBox)));
     if (toolBarBox_ != nullptr) {
@@ -73,27 +73,29 @@ bool editDisplayOptionsDlg::cancelClicked(GkObject*) {
 
 bool editDisplayOptionsDlg::okClicked(GkObject*) {
     QWqBank& bank = app_.bank();
-    QWbankHeader& h = bank.header;
-    bool changed = false;
-    if (color_ != static_cast<uint32_t>(h.highlightColor)) {
-        h.highlightColor = static_cast<int32_t>(color_);
+    QWbankHeader h = bank.header();
+    const bool colorChanged = color_ != static_cast<uint32_t>(h.highlightColor);
+    const uint8_t toolBar = toolBarBox_ != nullptr && toolBarBox_->checked() ? 1 : 0;
+    const uint8_t statusBar = statusBarBox_ != nullptr && statusBarBox_->checked() ? 1 : 0;
+    const bool barsChanged = (toolBar != 0) != (h.showToolBar != 0) || (statusBar != 0) != (h.showStatusBar != 0);
+    if (colorChanged) h.highlightColor = static_cast<int32_t>(color_);
+    if (barsChanged) {
+        h.showToolBar = toolBar;
+        h.showStatusBar = statusBar;
+    }
+    // The settings hold for this session even when the bank cannot keep them.
+    if (colorChanged || barsChanged) {
+        const QWbankResult changed = bank.changeHeader(h);
+        if (!changed.ok()) QWreportWriteFailure(changed.status);
+    }
+    if (colorChanged) {
         if (QWtocView* toc = app_.tocWindow()) gk::invalidate(*toc);
         if (QWtest* test = app_.test()) {
             test->setOtherSectionColor();
             app_.reloadChapterGrid();
         }
-        changed = true;
     }
-    const uint8_t toolBar = toolBarBox_ != nullptr && toolBarBox_->checked() ? 1 : 0;
-    const uint8_t statusBar = statusBarBox_ != nullptr && statusBarBox_->checked() ? 1 : 0;
-    if ((toolBar != 0) != (h.showToolBar != 0) || (statusBar != 0) != (h.showStatusBar != 0)) {
-        h.showToolBar = toolBar;
-        h.showStatusBar = statusBar;
-        app_.applyBarSettings(0);
-        changed = true;
-    }
-    // The settings hold for this session even when the bank cannot keep them.
-    if (changed && !bank.writeHeader()) QWreportWriteFailure(bank.statusWord());
+    if (barsChanged) app_.applyBarSettings(0);
     endModal(1);
     return true;
 }

@@ -85,7 +85,7 @@ private:
 }  // namespace
 
 generalLayoutDlg::generalLayoutDlg(QWAppView& app) : QWDialog(&app), app_(app) {
-    copy_ = app_.bank().header.layout;
+    copy_ = app_.bank().header().layout;
     if (!loadLayoutByName(std::string(QWgetString(kStrGeneralLayoutDlog)), nullptr)) return;
     questionFont_ = fontOf(copy_.questionFont, copy_.questionFontSize, copy_.questionFontStyle);
     numberFont_ = fontOf(copy_.numberFont, copy_.numberFontSize, copy_.numberFontStyle);
@@ -183,7 +183,7 @@ bool generalLayoutDlg::okClicked(GkObject*) {
     endModal(0);
 
     QWqBank& bank = app_.bank();
-    const QWlayoutRecord& stored = bank.header.layout;
+    const QWlayoutRecord& stored = bank.header().layout;
     // Only a new face or size is carried into the stored questions; a style
     // alone is the record's.
     const bool replace = copy_.questionFont.view() != stored.questionFont.view() ||
@@ -195,8 +195,8 @@ bool generalLayoutDlg::okClicked(GkObject*) {
         const QWfontReplacer::Outcome done = replacer.run();
         static_cast<void>(done);  // a failure was shown; what was stored stays
     }
-    if (bytesWith(bank.header, copy_) != bytesWith(bank.header, stored)) {
-        bank.header.layout = copy_;
+    if (bytesWith(bank.header(), copy_) != bytesWith(bank.header(), stored)) {
+        bank.setLayout(copy_);
         layoutChanged();
     }
     // The open editors (stored before the dialog opened) show their items

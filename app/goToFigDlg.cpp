@@ -67,7 +67,7 @@ bool goToFigDlg::okClicked(GkObject*) {
             return true;
         }
         n = figureNumberOf(text[0]);
-        if (n < 1 || n > kMaxFigureNumber || app_.bank().figurePosition[n] < 0) {
+        if (n < 1 || n > kMaxFigureNumber || app_.bank().figurePosition(n) < 0) {
             QWshowMessage(kMsgFigureNotInChapter, {text}, QWbuttons::Ok, QWicon::Stop);
             selectField(letterLine_, 0, 9);
             return true;

@@ -62,7 +62,7 @@ bool goToQnumDlg::okClicked(GkObject*) {
         int16_t number = 0;
         const QWqBank& bank = app_.bank();
         if (!parseShort(digits, number) || number < 1 || number > kMaxQuestionNumber ||
-            bank.questionPosition[number] < 0) {
+            bank.questionPosition(number) < 0) {
             QWshowMessage(kMsgQuestionNotInChapter, {typed}, QWbuttons::Ok, QWicon::Stop);
             selectField(numberLine_, 0, 9);
             return true;

@@ -57,12 +57,12 @@ importChapsDlg::importChapsDlg(QWAppView& app) : QWDialog(&app), app_(app) {
     if (namesBox_ != nullptr) gk::setChecked(*namesBox_, 1);
 
     plan_.start(app_.bank());
-    marked_.assign(source_->chapters.size(), false);
+    marked_.assign(source_->chapters().size(), false);
     if (sourceList_ != nullptr) {
         gk::clearEntries(*sourceList_);
-        for (int p = 0; p < static_cast<int>(source_->chapters.size()); ++p)
+        for (int p = 0; p < static_cast<int>(source_->chapters().size()); ++p)
             gk::addEntry(*sourceList_, QWchapterPlan::sourceLine(*source_, p, false));
-        if (!source_->chapters.empty()) gk::select(*sourceList_, 0);
+        if (!source_->chapters().empty()) gk::select(*sourceList_, 0);
     }
     if (GkTextBox* from = findTextBox("sourceQbankTextBox")) gk::setText(*from, fileName(source_->dataPath()));
     if (GkTextBox* to = findTextBox("destQbankTextBox")) gk::setText(*to, fileName(app_.bank().dataPath()));
@@ -118,7 +118,7 @@ void importChapsDlg::plan(bool as) {
         QWshowMessage(kMsgImportChaptersFull, {}, QWbuttons::Ok, QWicon::Stop);
         return;
     }
-    QWplanEntry entry{selected, source_->chapters[static_cast<size_t>(selected)].number, source_->chapterSuffix(selected)};
+    QWplanEntry entry{selected, source_->chapters()[static_cast<size_t>(selected)].number, source_->chapterSuffix(selected)};
     const bool chosen = as || !plan_.takesAsItIs(entry);
     if (chosen) {
         duplicateChapsinImportDlg dialog(app_, plan_, *source_, entry);
@@ -132,7 +132,7 @@ void importChapsDlg::plan(bool as) {
     }
     marked_[selected] = true;
     setSourceLine(selected);
-    const QWchapterRecord& r = source_->chapters[static_cast<size_t>(selected)].record;
+    const QWchapterRecord& r = source_->chapters()[static_cast<size_t>(selected)].record;
     plannedQuestions_ += r.questionCount;
     plannedFigures_ += r.figureCount;
     updateButtons(true);
@@ -145,7 +145,7 @@ void importChapsDlg::remove(int line) {
     static_cast<void>(plan_.remove(entry));  // an entry not in the plan is nothing to remove
     marked_[entry.source] = false;
     setSourceLine(entry.source);
-    const QWchapterRecord& r = source_->chapters[static_cast<size_t>(entry.source)].record;
+    const QWchapterRecord& r = source_->chapters()[static_cast<size_t>(entry.source)].record;
     plannedQuestions_ -= r.questionCount;
     plannedFigures_ -= r.figureCount;
     lines_.erase(lines_.begin() + line);

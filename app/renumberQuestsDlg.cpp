@@ -23,7 +23,7 @@ renumberQuestsDlg::renumberQuestsDlg(QWAppView& app) : QWDialog(&app), app_(app)
     firstLine_ = gkCast<GkEditBox>(findChildByName("firstQnumEditLine"));
     beginLine_ = gkCast<GkEditBox>(findChildByName("beginningQnumEditLine"));
     const QWqBank& bank = app_.bank();
-    const int first = bank.questions.empty() ? bank.newQuestion.number : bank.questions.front().number;
+    const int first = bank.currentQuestions().empty() ? bank.newQuestionEntry().number : bank.currentQuestions().front().number;
     if (firstLine_ != nullptr) gk::setText(*firstLine_, std::to_string(first));
     if (beginLine_ != nullptr) gk::setText(*beginLine_, "1");
     if (GkWindow* notes = findChildByName(std::string(QWgetString(kStrNotesBox)))) gk::setFont(*notes, textBoxFont());
@@ -52,7 +52,7 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     QWqBank& bank = app_.bank();
     int16_t first = 0, begin = 0;
     if (!checkShortRange(firstLine_, first, 1, kHighestQuestion)) return true;
-    if (bank.questionPosition[first] < 0) {
+    if (bank.questionPosition(first) < 0) {
         QWshowMessage(kMsgRenumberNotAQuestion, {controlText(firstLine_)}, QWbuttons::Ok, QWicon::Stop);
         selectField(firstLine_, 0, 99);
         return true;
@@ -60,7 +60,7 @@ bool renumberQuestsDlg::renumberClicked(GkObject*) {
     if (!checkShortRange(beginLine_, begin, 1, kHighestQuestion)) return true;
 
     bool exists[kRenumberEntries] = {};
-    for (int n = 1; n <= kHighestQuestion; ++n) exists[n] = bank.questionPosition[n] >= 0;
+    for (int n = 1; n <= kHighestQuestion; ++n) exists[n] = bank.questionPosition(n) >= 0;
     const Plan p = plan(first, begin, exists);
     if (p.overlap != 0) {
         QWshowMessage(kMsgRenumberOverlap, {std::to_string(p.overlap), controlText(beginLine_)}, QWbuttons::Ok,

@@ -112,16 +112,16 @@ void selectQdlog::build() {
     chapterCombo_ = static_cast<GkComboBox*>(addChild(std::move(combo)));
     gk::realize(*chapterCombo_);
     int widest = 0;
-    for (const QWchapterEntry& chapter : bank.chapters) {
+    for (const QWchapterEntry& chapter : bank.chapters()) {
         const std::string line = QWchapterLine(chapter);
         gk::addEntry(*chapterCombo_, line);
         widest = std::max(widest, gk::textWidth(*chapterCombo_, line));
     }
     const int comboWidth = std::min(widest + 25, kComboMaxWidth);
-    const int lines = std::clamp(static_cast<int>(bank.chapters.size()) + 1, 4, 12);
+    const int lines = std::clamp(static_cast<int>(bank.chapters().size()) + 1, 4, 12);
     gk::setFrame(*chapterCombo_,
                  GkRectangle::fromSize(kGridLeft, 5, comboWidth, lines * (gk::characterHeight(*chapterCombo_) + 3)));
-    gk::select(*chapterCombo_, bank.currentChapter);
+    gk::select(*chapterCombo_, bank.currentChapterPosition());
 
     auto status = std::make_unique<GkTextBox>();
     status->setName("status");
@@ -143,7 +143,7 @@ void selectQdlog::build() {
     gk::setFrame(*insetBox_, GkRectangle::fromSize(0, 0, gk::clientWidth(*scroller_), gk::clientHeight(*scroller_)));
     insetBox_->takeScrollBars();
 
-    showChapter(bank.currentChapter);
+    showChapter(bank.currentChapterPosition());
 
     QWplaceOnWorkArea(*this);
     focusTimer_ = std::make_unique<GkTimer>(kFocusDelay, this, &selectQdlog::focusTimerFired);
@@ -164,7 +164,7 @@ void selectQdlog::setStatus(const char* pattern) {
     const QWqBank& bank = app_->bank();
     const QWtest* test = app_->test();
     const bool open = test != nullptr && test->isTestOpen();
-    const int chapter = bank.currentChapter;
+    const int chapter = bank.currentChapterPosition();
     const int selected =
         open && chapter >= 0 && chapter < kMaxChapters ? test->chapterCounts[static_cast<size_t>(chapter)] : 0;
     status_ = QWfillPlaceholders(pattern, {std::to_string(model_->questionCount()), std::to_string(selected),

@@ -102,7 +102,7 @@ bool QWbankConverter::convert(std::string& path) {
     }
     if (!target_->open(made, QWbankOpen::ApplyBarSettings)) return status_ = target_->statusWord(), false;
 
-    const int64_t total = static_cast<int64_t>(source_->figureTotal) + source_->questionTotal;
+    const int64_t total = static_cast<int64_t>(source_->figureTotal()) + source_->questionTotal();
     bool completed;
     {
         QWbankBusy busy(host_, QWbankBusy::Shows::ProgressWindow, "Quizwright 6.2.x Conversion Progress", "Stop");
@@ -111,7 +111,7 @@ bool QWbankConverter::convert(std::string& path) {
         {
             // The copies reach the disk once, at the end, not item by item.
             QWbankBatch batch(*target_);
-            for (int p = 0; completed && p < source_->chapterCount; ++p) completed = copyChapter(p, busy, done, total);
+            for (int p = 0; completed && p < source_->chapterCount(); ++p) completed = copyChapter(p, busy, done, total);
             if (!batch.finish() && completed) completed = (reportWriteFailure(), false);
         }
         if (completed) completed = finish() && takeChosenName(made, newData, newIndex);
@@ -125,9 +125,9 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
     QWqBank& source = *source_;
     source.readOldChapter(position);
     noteNotConverted();
-    if (source.currentChapter != position) return true;  // nothing readable there
-    const QWchapterEntry& old = source.chapters[static_cast<size_t>(position)];
-    const int items = static_cast<int>(source.figures.size() + source.questions.size());
+    if (source.currentChapterPosition() != position) return true;  // nothing readable there
+    const QWchapterEntry& old = source.chapters()[static_cast<size_t>(position)];
+    const int items = static_cast<int>(source.currentFigures().size() + source.currentQuestions().size());
 
     // A chapter number outside 1-999 is a damaged key: the new bank would
     // refuse such a chapter.
@@ -145,11 +145,11 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
         return !busy.stopped();
     }
     target_->readChapter(added);
-    if (target_->currentChapter != added) return reportWriteFailure(), false;
+    if (target_->currentChapterPosition() != added) return reportWriteFailure(), false;
 
     // The lists are copied: reading bodies does not change them.
-    std::vector<QWfigureEntry> figures = source.figures;
-    std::vector<QWquestionEntry> questions = source.questions;
+    std::vector<QWfigureEntry> figures = source.currentFigures();
+    std::vector<QWquestionEntry> questions = source.currentQuestions();
     for (bool& c : figureCopied_) c = false;
     for (const QWfigureEntry& f : figures) {
         if (!copyFigure(f.number, position)) return false;
@@ -170,7 +170,7 @@ bool QWbankConverter::copyChapter(int position, QWbankBusy& busy, int64_t& done,
 bool QWbankConverter::copyFigure(int number, int chapterPosition) {
     BodyBuffer body;
     QWfigureIndex record;
-    const int chapterId = source_->chapters[static_cast<size_t>(chapterPosition)].record.chapterId;
+    const int chapterId = source_->chapters()[static_cast<size_t>(chapterPosition)].record.chapterId;
     if (!source_->readFigureData(number, body.ref, record) ||
         !bodyBelongs(source_->codec(), body.ref, record.elementCount, chapterId, kTypeFigure)) {
         reportSkipped(kFigureKind, number);
@@ -184,7 +184,7 @@ bool QWbankConverter::copyFigure(int number, int chapterPosition) {
 bool QWbankConverter::copyQuestion(int number, int chapterPosition) {
     BodyBuffer body;
     QWquestionIndex record;
-    const int chapterId = source_->chapters[static_cast<size_t>(chapterPosition)].record.chapterId;
+    const int chapterId = source_->chapters()[static_cast<size_t>(chapterPosition)].record.chapterId;
     if (!source_->readQuestionData(number, body.ref, record)) {
         reportSkipped(kQuestionKind, number);
         return true;
@@ -218,36 +218,33 @@ bool QWbankConverter::copyCarriedRecords(int number) {
 
 bool QWbankConverter::finish() {
     QWqBank& t = *target_;
-    const QWbankHeader& s = source_->header;
-    t.keyWords = source_->keyWords;
-    t.difficultyNames = source_->difficultyNames;
-    t.writeKeyWords();
-    if (t.status() != 0) return reportWriteFailure(), false;
-    t.writeDifficulties();
-    if (t.status() != 0) return reportWriteFailure(), false;
+    const QWbankHeader& s = source_->header();
+    if (!t.storeKeyWords(source_->keyWords()).ok()) return reportWriteFailure(), false;
+    if (!t.storeDifficulties(source_->difficultyNames()).ok()) return reportWriteFailure(), false;
 
-    t.header.created = s.created;
     t.readChapter(s.currentChapter);
+    QWbankHeader h = t.header();
+    h.created = s.created;
     // The new bank counts the chapters it holds, which may be fewer than the
     // old header said.
-    t.header.chapterCount = t.chapterCount;
-    t.header.bankPublisher = s.bankPublisher;
-    t.header.bankAuthor = s.bankAuthor;
-    t.header.bankTitle = s.bankTitle;
+    h.chapterCount = static_cast<int16_t>(t.chapterCount());
+    h.bankPublisher = s.bankPublisher;
+    h.bankAuthor = s.bankAuthor;
+    h.bankTitle = s.bankTitle;
     // A window no screen could hold comes from damage: the new bank opens
     // that window at its default place instead.
     for (int i = 0; i < kWindowRecords; ++i)
-        t.header.windows[i] = QWlargerThanAnyScreen(s.windows[i]) ? QWwindowRecord{} : s.windows[i];
-    t.header.layout = s.layout;
-    t.header.highlightColor = s.highlightColor;
-    t.header.showToolBar = s.showToolBar;
-    t.header.showStatusBar = s.showStatusBar;
-    for (int i = 0; i < kToolBarSlots; ++i) t.header.toolBar[i] = s.toolBar[i];
-    t.header.publisherURL = s.publisherURL;
-    t.header.publisherCode = s.publisherCode;
-    t.header.answerLocation = s.answerLocation;
-    t.header.quickTimeCount = s.quickTimeCount;
-    if (!t.writeHeader()) return reportWriteFailure(), false;
+        h.windows[i] = QWlargerThanAnyScreen(s.windows[i]) ? QWwindowRecord{} : s.windows[i];
+    h.layout = s.layout;
+    h.highlightColor = s.highlightColor;
+    h.showToolBar = s.showToolBar;
+    h.showStatusBar = s.showStatusBar;
+    for (int i = 0; i < kToolBarSlots; ++i) h.toolBar[i] = s.toolBar[i];
+    h.publisherURL = s.publisherURL;
+    h.publisherCode = s.publisherCode;
+    h.answerLocation = s.answerLocation;
+    h.quickTimeCount = s.quickTimeCount;
+    if (!t.changeHeader(h).ok()) return reportWriteFailure(), false;
     t.close();
     if (t.status() != 0) return reportWriteFailure(), false;
     return true;

@@ -299,20 +299,20 @@ void reopen(std::string_view dataPath, const QWbankImage& image, std::vector<std
     std::map<int, int> questions, figures;
     for (const auto& q : image.questions) ++questions[QWkeyHigh(q.key)];
     for (const auto& f : image.figures) ++figures[QWkeyHigh(f.key)];
-    if (bank.chapterCount != static_cast<int>(image.chapters.size()) ||
-        bank.questionTotal != static_cast<int>(image.questions.size()) ||
-        bank.figureTotal != static_cast<int>(image.figures.size()))
-        problems.push_back("the bank store counts " + std::to_string(bank.chapterCount) + " chapters, " +
-                           std::to_string(bank.questionTotal) + " questions and " + std::to_string(bank.figureTotal) +
+    if (bank.chapterCount() != static_cast<int>(image.chapters.size()) ||
+        bank.questionTotal() != static_cast<int>(image.questions.size()) ||
+        bank.figureTotal() != static_cast<int>(image.figures.size()))
+        problems.push_back("the bank store counts " + std::to_string(bank.chapterCount()) + " chapters, " +
+                           std::to_string(bank.questionTotal()) + " questions and " + std::to_string(bank.figureTotal()) +
                            " figures");
-    for (int c = 0; c < bank.chapterCount; ++c) {
+    for (int c = 0; c < bank.chapterCount(); ++c) {
         bank.readChapter(c);
-        int id = bank.chapters[static_cast<size_t>(c)].record.chapterId;
-        if (bank.currentChapter != c || static_cast<int>(bank.questions.size()) != questions[id] ||
-            static_cast<int>(bank.figures.size()) != figures[id])
-            problems.push_back(std::string("the bank store reads chapter ") + bank.chapters[static_cast<size_t>(c)].displayName +
-                               " with " + std::to_string(bank.questions.size()) + " questions and " +
-                               std::to_string(bank.figures.size()) + " figures");
+        int id = bank.chapters()[static_cast<size_t>(c)].record.chapterId;
+        if (bank.currentChapterPosition() != c || static_cast<int>(bank.currentQuestions().size()) != questions[id] ||
+            static_cast<int>(bank.currentFigures().size()) != figures[id])
+            problems.push_back(std::string("the bank store reads chapter ") + bank.chapters()[static_cast<size_t>(c)].displayName +
+                               " with " + std::to_string(bank.currentQuestions().size()) + " questions and " +
+                               std::to_string(bank.currentFigures().size()) + " figures");
     }
 }
 

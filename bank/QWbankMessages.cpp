@@ -49,7 +49,7 @@ QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
                 return {kMsgBankOpenFailed,
                         {file + "\nA change to the bank was cut short; open the bank itself once to take it back"}};
             case kBankTooManyChapters:
-                return {kMsgBankTooManyChapters, {std::to_string(bank.header.chapterCount), std::to_string(kMaxChapters)}};
+                return {kMsgBankTooManyChapters, {std::to_string(bank.header().chapterCount), std::to_string(kMaxChapters)}};
             case kBankTooManyQuestions:
                 return {kMsgBankTooManyQuestions,
                         {std::to_string(refusal.count), std::to_string(kMaxQuestionNumber), refusal.chapterName}};
@@ -93,11 +93,11 @@ QWbankMessage QWcreateFailureMessage(const QWqBank& bank) {
 }
 
 void QWreportChapterUnreadable(const QWqBank& bank, int position) {
-    if (!bank.isOpen() || bank.currentChapter >= 0 || position < 0 ||
-        position >= static_cast<int>(bank.chapters.size()))
+    if (!bank.isOpen() || bank.currentChapterPosition() >= 0 || position < 0 ||
+        position >= static_cast<int>(bank.chapters().size()))
         return;
-    const char* name = bank.chapters[static_cast<size_t>(position)].displayName;
-    const size_t length = strnlen(name, sizeof bank.chapters[0].displayName);
+    const char* name = bank.chapters()[static_cast<size_t>(position)].displayName;
+    const size_t length = strnlen(name, sizeof bank.chapters()[0].displayName);
     QWshowBankMessage({kMsgChapterUnreadable, {std::string(name, length), QWstatusCause(bank.statusWord())}});
 }
 

@@ -18,25 +18,25 @@ public:
     // bank may be null: nothing is kept.
     explicit QWchapterReader(QWqBank* bank) : bank_(bank) {
         if (bank_ == nullptr) return;
-        currentChapter_ = bank_->currentChapter;
-        questions_ = bank_->questions;
-        figures_ = bank_->figures;
-        std::copy(std::begin(bank_->questionPosition), std::end(bank_->questionPosition),
+        currentChapter_ = bank_->currentChapter_;
+        questions_ = bank_->questions_;
+        figures_ = bank_->figures_;
+        std::copy(std::begin(bank_->questionPosition_), std::end(bank_->questionPosition_),
                   std::begin(questionPosition_));
-        std::copy(std::begin(bank_->figurePosition), std::end(bank_->figurePosition), std::begin(figurePosition_));
-        newQuestion_ = bank_->newQuestion;
-        newFigure_ = bank_->newFigure;
+        std::copy(std::begin(bank_->figurePosition_), std::end(bank_->figurePosition_), std::begin(figurePosition_));
+        newQuestion_ = bank_->newQuestion_;
+        newFigure_ = bank_->newFigure_;
     }
     // The bank's own chapter back, as it was.
     ~QWchapterReader() {
         if (bank_ == nullptr) return;
-        bank_->currentChapter = currentChapter_;
-        bank_->questions.swap(questions_);
-        bank_->figures.swap(figures_);
-        std::copy(std::begin(questionPosition_), std::end(questionPosition_), std::begin(bank_->questionPosition));
-        std::copy(std::begin(figurePosition_), std::end(figurePosition_), std::begin(bank_->figurePosition));
-        bank_->newQuestion = newQuestion_;
-        bank_->newFigure = newFigure_;
+        bank_->currentChapter_ = currentChapter_;
+        bank_->questions_.swap(questions_);
+        bank_->figures_.swap(figures_);
+        std::copy(std::begin(questionPosition_), std::end(questionPosition_), std::begin(bank_->questionPosition_));
+        std::copy(std::begin(figurePosition_), std::end(figurePosition_), std::begin(bank_->figurePosition_));
+        bank_->newQuestion_ = newQuestion_;
+        bank_->newFigure_ = newFigure_;
     }
     QWchapterReader(const QWchapterReader&) = delete;
     QWchapterReader& operator=(const QWchapterReader&) = delete;

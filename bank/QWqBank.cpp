@@ -43,14 +43,14 @@ QWqBank::~QWqBank() {
 
 void QWqBank::setDefaults() {
     open_ = false;
-    chapterCount = 0;
-    currentChapter = -1;
-    questionTotal = 0;
-    figureTotal = 0;
-    QWsetBankDefaults(header, now());
+    chapterCount_ = 0;
+    currentChapter_ = -1;
+    questionTotal_ = 0;
+    figureTotal_ = 0;
+    QWsetBankDefaults(header_, now());
 }
 
-void QWqBank::setDisplayDefaults(QWbars bars) { QWsetDisplayDefaults(header, bars); }
+void QWqBank::setDisplayDefaults(QWbars bars) { QWsetDisplayDefaults(header_, bars); }
 
 vlMemGlobals* QWqBank::getMemoryGlobals() const { return &vlMainMemGlobals; }
 
@@ -175,16 +175,16 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     uint8_t raw[kBankHeaderSize];
     if (dataFile_.size() < kBankHeaderSize) return failOpen(QWstatusWord::bank(kBankDamaged));
     if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(dataStatus());
-    header = QWdecodeBankHeader(raw);
-    for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
-    if (header.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
+    header_ = QWdecodeBankHeader(raw);
+    for (int i = 0; i < kWindowRecords; ++i) windows_[i] = header_.windows[i];
+    if (header_.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
 
     // Display options: with the tool bar shown, the bars and the slots return
     // to their defaults at each open; the header is not written for it.
-    if (header.highlightColor == 0 || header.showToolBar != 0) {
-        int32_t kept = header.showToolBar != 0 ? header.highlightColor : 0;
+    if (header_.highlightColor == 0 || header_.showToolBar != 0) {
+        int32_t kept = header_.showToolBar != 0 ? header_.highlightColor : 0;
         setDisplayDefaults(QWbars::Shown);
-        if (kept != 0) header.highlightColor = kept;
+        if (kept != 0) header_.highlightColor = kept;
     }
 
     // A change of the index that a failed write or flush left half made is
@@ -212,7 +212,7 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
     clearLists();
     // A name list the disk could not give whole is refused as an index the
     // disk could not read: a shorter list would be written back as the list.
-    if (!readNameList(kKeyKeyWord, keyWords) || !readNameList(kKeyDifficulty, difficultyNames)) {
+    if (!readNameList(kKeyKeyWord, keyWords_) || !readNameList(kKeyDifficulty, difficultyNames_)) {
         const QWstatusWord unread = status_;
         static_cast<void>(ixClose(&index_));  // the failed read is the news
         clearLists();
@@ -249,7 +249,7 @@ bool QWqBank::openAndCheck(std::string_view path, QWbankOpen how) {
         refusal_.file = indexPath_;
         return setStatus(failure), false;
     }
-    for (const QWchapterEntry& c : chapters) {
+    for (const QWchapterEntry& c : chapters_) {
         QWbankStatus over = kBankTooManyQuestions;
         int count = c.record.questionCount;
         if (count <= kMaxQuestionNumber) over = kBankTooManyFigures, count = c.record.figureCount;
@@ -340,11 +340,11 @@ bool QWqBank::openIndex(int access) {
 
 void QWqBank::finishOpen(QWbankOpen how) {
     if (open_ && how == QWbankOpen::ApplyBarSettings && host_ != nullptr && !host_->quickStartRunning() &&
-        (header.showToolBar != 0 || header.showStatusBar != 0))
+        (header_.showToolBar != 0 || header_.showStatusBar != 0))
         host_->applyBarSettings(1);
     // Only a bank that did open says what it cannot show.
-    if (open_ && header.quickTimeCount != 0)
-        openNotes_.push_back({kMsgQuickTimeNotSupported, {std::to_string(header.quickTimeCount)}});
+    if (open_ && header_.quickTimeCount != 0)
+        openNotes_.push_back({kMsgQuickTimeNotSupported, {std::to_string(header_.quickTimeCount)}});
 }
 
 bool QWqBank::readNameList(int key, std::vector<std::string>& names) {
@@ -362,18 +362,18 @@ bool QWqBank::readNameList(int key, std::vector<std::string>& names) {
 }
 
 void QWqBank::clearLists() {
-    chapters.clear();
-    chapters.reserve(25);
-    keyWords.clear();
-    difficultyNames.clear();
+    chapters_.clear();
+    chapters_.reserve(25);
+    keyWords_.clear();
+    difficultyNames_.clear();
     clearCurrentArrays();
 }
 
 void QWqBank::clearCurrentArrays() {
-    questions.clear();
-    figures.clear();
-    for (int16_t& p : questionPosition) p = -1;
-    for (int16_t& p : figurePosition) p = -1;
+    questions_.clear();
+    figures_.clear();
+    for (int16_t& p : questionPosition_) p = -1;
+    for (int16_t& p : figurePosition_) p = -1;
 }
 
 void QWqBank::close() {
@@ -392,25 +392,46 @@ void QWqBank::close() {
     }
     setStatus(s);
     clearLists();
-    chapterCount = 0;
-    currentChapter = -1;
+    chapterCount_ = 0;
+    currentChapter_ = -1;
     open_ = false;
     oldSource_ = false;
     readOnly_ = false;
-    dataFlushDeferred_ = false;
     unreadable_.clear();
 }
 
 bool QWqBank::writeHeader() {
-    header.currentChapter = currentChapter;
+    header_.currentChapter = currentChapter_;
     // In a batch the header waits for the index it counts (endBatch).
     if (batchDepth_ > 0) return headerOwed_ = true, clearStatus(), true;
     return writeHeaderNow();
 }
 
+QWbankResult QWqBank::changeHeader(const QWbankHeader& edited) {
+    header_ = edited;
+    if (!open_) return {kStatusOk};
+    return {writeHeader() ? kStatusOk : status_};
+}
+
+void QWqBank::setHeader(const QWbankHeader& edited) {
+    header_ = edited;
+}
+
+void QWqBank::setLayout(const QWlayoutRecord& layout) {
+    header_.layout = layout;
+}
+
+void QWqBank::placeWindow(int kind, const QWwindowRecord& record) {
+    windows_[kind] = record;
+}
+
+void QWqBank::keepWindowArrangement() {
+    for (int i = 0; i < kWindowRecords; ++i) header_.windows[i] = windows_[i];
+}
+
 bool QWqBank::writeHeaderNow() {
     uint8_t raw[kBankHeaderSize];
-    QWencodeBankHeader(header, raw);
+    QWencodeBankHeader(header_, raw);
     // On the disk before the caller hears it was written.
     if (dataFile_.write(0, kBankHeaderSize, raw) != kBlockOk) return dataStatus(), false;
     return flushDataFile();
@@ -418,8 +439,8 @@ bool QWqBank::writeHeaderNow() {
 
 bool QWqBank::addQuickTimeCount(int n) {
     if (n == 0) return true;
-    int64_t count = static_cast<int64_t>(header.quickTimeCount) + n;
-    header.quickTimeCount = static_cast<int32_t>(count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : count);
+    int64_t count = static_cast<int64_t>(header_.quickTimeCount) + n;
+    header_.quickTimeCount = static_cast<int32_t>(count < 0 ? 0 : count > INT32_MAX ? INT32_MAX : count);
     return writeHeader();
 }
 

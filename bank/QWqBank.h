@@ -87,6 +87,13 @@ struct QWbankMessage {
     bool operator==(const QWbankMessage&) const = default;
 };
 
+// What a named change of the bank did: its status word (kStatusOk when it
+// did all it was asked).  The command's edge shows a failure or passes it on.
+struct [[nodiscard]] QWbankResult {
+    QWstatusWord status;
+    bool ok() const { return !status.failed(); }
+};
+
 // Which of a chapter's two kinds of item a call is about.
 enum class QWitemKind { Question, Figure };
 // Whether a write gives a new item its number (which must be free) or
@@ -157,10 +164,6 @@ public:
     bool readFailed() const;
     // Stores the current chapter's position and writes the header.
     [[nodiscard]] bool writeHeader();
-    // While deferred, stores leave the data file's flush to the caller, who
-    // ends each batch of stores with flushDataFile() (a long pass over many
-    // items flushes once per chapter, not once per item).
-    void deferDataFlushes(bool deferred) { dataFlushDeferred_ = deferred; }
     [[nodiscard]] bool flushDataFile();
     // A pass that stores many items runs as a batch (QWbankBatch.h): the
     // index keeps its changes and the data file goes unflushed until a
@@ -236,14 +239,20 @@ public:
     // Adds delta to the current chapter's figure count (type 9) or question
     // counts and rewrites its record.
     [[nodiscard]] bool adjustChapterCounts(int type, int delta);
-    QWchapterEntry* currentChapterEntry();
+    const QWchapterEntry* currentChapterEntry() const;
     int currentChapterId() const;
 
     // --- Items of the current chapter -------------------------------------------
     // The current attributes of question or figure n: its array entry, else
     // the entry kept for a new item.
-    QWquestionEntry& questionEntry(int number);
-    QWfigureEntry& figureEntry(int number);
+    const QWquestionEntry& questionEntry(int number) const;
+    const QWfigureEntry& figureEntry(int number) const;
+    // Changes them; they reach the disk when the item is stored.
+    void setQuestionAttributes(int number, const QWquestionEntry& entry);
+    void setFigureAttributes(int number, const QWfigureEntry& entry);
+    // A stored question of types 0-4 changes its type in place (the type
+    // menu of the editor); its next store writes it.
+    void setQuestionType(int number, uint8_t type);
     void resetQuestionIndex(int number);
     void resetFigureIndex(int number);
 
@@ -324,11 +333,6 @@ public:
     [[nodiscard]] bool deleteChapter();
 
     // --- Key words, difficulty names, defaults, labels, statistics -----------------
-    // Rewrite the stored list from keyWords (difficultyNames).  With a remap,
-    // every question of the bank takes its new number and the current
-    // chapter is read again.
-    void writeKeyWords(const QWnameRemap* remap = nullptr);
-    void writeDifficulties(const QWnameRemap* remap = nullptr);
     // The defaults of new questions, in the header (written with it).
     void setDefaultQuestionType(int type);
     void setDefaultChoiceColumns(int n);
@@ -386,21 +390,52 @@ public:
     int64_t fileBlocks();
 
     // --- State, as the windows read it -------------------------------------------
-    QWbankHeader header;
-    QWwindowRecord windows[kWindowRecords];  // arrangement taken at open
-    std::vector<QWchapterEntry> chapters;
-    int16_t chapterCount = 0;
-    int16_t currentChapter = -1;  // list position, -1 none
-    int32_t questionTotal = 0;    // in the whole bank
-    int32_t figureTotal = 0;
-    std::vector<QWquestionEntry> questions;  // the current chapter's, in number order
-    std::vector<QWfigureEntry> figures;
-    int16_t questionPosition[kMaxQuestionNumber + 1];  // number to array position, -1 absent
-    int16_t figurePosition[kMaxFigureNumber + 1];
-    QWquestionEntry newQuestion;
-    QWfigureEntry newFigure;
-    std::vector<std::string> keyWords;
-    std::vector<std::string> difficultyNames;
+    // Read only: what changes it is a named change, which keeps the files
+    // and the arrays in step.
+    const QWbankHeader& header() const { return header_; }
+    // The window's place and whether it is shown, as taken at open and moved
+    // since; the header keeps the arrangement it was written with.
+    const QWwindowRecord& windowRecord(int kind) const { return windows_[kind]; }
+    const std::vector<QWchapterEntry>& chapters() const { return chapters_; }
+    int chapterCount() const { return chapterCount_; }
+    int currentChapterPosition() const { return currentChapter_; }  // list position, -1 none
+    int32_t questionTotal() const { return questionTotal_; }  // in the whole bank
+    int32_t figureTotal() const { return figureTotal_; }
+    // The current chapter's items, in number order.
+    const std::vector<QWquestionEntry>& currentQuestions() const { return questions_; }
+    const std::vector<QWfigureEntry>& currentFigures() const { return figures_; }
+    // Question or figure n's position in those, -1 when the chapter has none.
+    int questionPosition(int number) const {
+        return number >= 0 && number <= kMaxQuestionNumber ? questionPosition_[number] : -1;
+    }
+    int figurePosition(int number) const {
+        return number >= 0 && number <= kMaxFigureNumber ? figurePosition_[number] : -1;
+    }
+    // The attributes a new question or figure starts with.
+    const QWquestionEntry& newQuestionEntry() const { return newQuestion_; }
+    const QWfigureEntry& newFigureEntry() const { return newFigure_; }
+    const std::vector<std::string>& keyWords() const { return keyWords_; }
+    const std::vector<std::string>& difficultyNames() const { return difficultyNames_; }
+
+    // --- Named changes of that state ---------------------------------------------
+    // The header as edited (bank information, layout, display options):
+    // kept, and written when the bank is open.
+    QWbankResult changeHeader(const QWbankHeader& edited);
+    // Kept only: a new bank's header, which create() writes.
+    void setHeader(const QWbankHeader& edited);
+    // The layout as edited, kept for the header write that follows it
+    // (writeHeader, the frame's layoutChanged).
+    void setLayout(const QWlayoutRecord& layout);
+    // A window moved, shown or hidden: kept for the next header write, which
+    // takes the arrangement with it when asked (keepWindowArrangement).
+    void placeWindow(int kind, const QWwindowRecord& record);
+    // The header takes the windows' arrangement (written with it).
+    void keepWindowArrangement();
+    // The key-word (difficulty) list as edited: kept and written.  With a
+    // remap, every question of the bank takes its new number and the
+    // current chapter is read again.
+    QWbankResult storeKeyWords(std::vector<std::string> names, const QWnameRemap* remap = nullptr);
+    QWbankResult storeDifficulties(std::vector<std::string> names, const QWnameRemap* remap = nullptr);
 
     // What a bank opened with QWbankOpen::ReadOnly found it could not read,
     // each once, since it opened.
@@ -413,6 +448,29 @@ public:
     const std::vector<UnreadableItem>& unreadableItems() const { return unreadable_; }
 
 private:
+    // The state the windows read (header() and its neighbours).  A chapter
+    // read keeps and puts back the current chapter's part (QWchapterReader).
+    friend class QWchapterReader;
+    QWbankHeader header_;
+    QWwindowRecord windows_[kWindowRecords];  // arrangement taken at open
+    std::vector<QWchapterEntry> chapters_;
+    int16_t chapterCount_ = 0;
+    int16_t currentChapter_ = -1;
+    int32_t questionTotal_ = 0;
+    int32_t figureTotal_ = 0;
+    std::vector<QWquestionEntry> questions_;
+    std::vector<QWfigureEntry> figures_;
+    int16_t questionPosition_[kMaxQuestionNumber + 1];  // number to array position, -1 absent
+    int16_t figurePosition_[kMaxFigureNumber + 1];
+    QWquestionEntry newQuestion_;
+    QWfigureEntry newFigure_;
+    std::vector<std::string> keyWords_;
+    std::vector<std::string> difficultyNames_;
+    // The entries the named changes and the bank's own steps change.
+    QWchapterEntry* changeableCurrentChapter();
+    QWquestionEntry& changeableQuestionEntry(int number);
+    QWfigureEntry& changeableFigureEntry(int number);
+
     // Message 190 for question (kind 12) or figure (13) n, told through the
     // host (QWbankHost::tell) as the item is found unreadable; a bank
     // without a host keeps it in untold().  A bank opened with
@@ -505,6 +563,9 @@ private:
                            const std::function<void(int number, int length)>& take);
     [[nodiscard]] bool findFreeTwin(const QWfreeExtent& e);
     [[nodiscard]] bool deleteFreeExtent(const QWfreeExtent& e);
+    // Rewrite the stored list from keyWords_ (difficultyNames_).
+    void writeKeyWords(const QWnameRemap* remap = nullptr);
+    void writeDifficulties(const QWnameRemap* remap = nullptr);
     void rewriteNameList(int key, const std::vector<std::string>& names, const QWnameRemap* remap);
     // Renames the key word (listKey kKeyKeyWord) or difficulty of every question.
     void remapQuestions(int listKey, const QWnameRemap& remap);
@@ -551,13 +612,12 @@ private:
     QWbankHost* host_;
     bool oldSource_ = false;  // opened with openOldBank: read only
     bool readOnly_ = false;   // nothing is written: see QWbankOpen::ReadOnly
-    bool dataFlushDeferred_ = false;
     std::vector<UnreadableItem> unreadable_;
     std::vector<QWbankMessage> openNotes_;
     std::vector<QWbankMessage> notConverted_;
     std::vector<QWbankMessage> untold_;
-    // The batch: its depth, the index's mode around it, the data file's
-    // flush setting before it and the extents freed since its checkpoint.
+    // The batch: its depth, the index's mode around it and the extents freed
+    // since its checkpoint.
     int batchDepth_ = 0;
     bool batchAbandoned_ = false;  // the outermost end takes the batch back
     bool headerOwed_ = false;      // a header written in the batch, written after its index
@@ -568,7 +628,6 @@ private:
     bool deleteCurrentChapter();
     void takeBackBatch();
     std::unique_ptr<ixWriteBatch> batchIndex_;
-    bool dataDeferredBefore_ = false;
     std::vector<QWfreeExtent> heldFrees_;
     // The bytes of the body being stored, kept between stores.
     std::vector<uint8_t> bodyScratch_;

@@ -13,8 +13,6 @@ bool QWqBank::beginBatch(Batch kind) {
     // disk points at are never written over before it lets them go.
     static_cast<void>(kind);  // both kinds move bodies; the kind stays for the callers' intent
     headerOwed_ = false;
-    dataDeferredBefore_ = dataFlushDeferred_;
-    dataFlushDeferred_ = true;
     heldFrees_.clear();
     // The index keeps its nodes until the checkpoint asks for them.
     batchIndex_ = std::make_unique<ixWriteBatch>(&index_, kIxWriteDeferred);
@@ -91,7 +89,6 @@ bool QWqBank::endBatch() {
     batchIndex_.reset();
     if (dataFailure.failed()) failure = dataFailure;
     if (!failure.failed()) failure = indexStatusWord(finished);
-    dataFlushDeferred_ = dataDeferredBefore_;
     // The header follows the index it counts: a power cut between them
     // leaves it behind, and the next open matches it to the chapters.
     if (!failure.failed() && !writeOwedHeader()) failure = status_;
@@ -123,7 +120,7 @@ bool QWqBank::abandonBatch() {
 
 void QWqBank::takeBackBatch() {
     const QWstatusWord kept = status_;
-    const int position = currentChapter;
+    const int position = currentChapter_;
     batchAbandoned_ = false;
     // The header in memory is matched to the index below.
     headerOwed_ = false;
@@ -135,15 +132,14 @@ void QWqBank::takeBackBatch() {
     const ixStatus undone = ixUndoChange(&index_);
     static_cast<void>(undone);  // the command's failure is the news
     batchIndex_.reset();        // nothing of the change is left to flush (a finished batch is gone already)
-    dataFlushDeferred_ = dataDeferredBefore_;
     static_cast<void>(flushDataFile());  // the command's failure is the news
     // The lists and the header follow the index again.
     if (loadChapterList()) static_cast<void>(matchHeaderToChapters());  // best effort: the next open matches them again
-    currentChapter = -1;
+    currentChapter_ = -1;
     clearCurrentArrays();
     // The chapter the command worked in is current again, as the index now
     // holds it: the teacher may store again once the disk is back.
-    if (position >= 0 && position < chapterCount) readChapter(position);
+    if (position >= 0 && position < chapterCount_) readChapter(position);
     setStatus(kept);
 }
 

@@ -20,8 +20,8 @@ constexpr int32_t kFirstBodyByte = kFirstBodyBlock * kBlockSize;
 }  // namespace
 
 QWtableDefaults QWqBank::tableDefaults() const {
-    return {header.layout.mcChoiceCount, header.layout.mcChoiceColumns, header.layout.maChoicesPerColumn,
-            header.layout.defaultMatchingLayout};
+    return {header_.layout.mcChoiceCount, header_.layout.mcChoiceColumns, header_.layout.maChoicesPerColumn,
+            header_.layout.defaultMatchingLayout};
 }
 
 void QWqBank::initElementTable(int itemType, QWelementTable& table) const {
@@ -29,28 +29,48 @@ void QWqBank::initElementTable(int itemType, QWelementTable& table) const {
 }
 
 void QWqBank::resetQuestionIndex(int number) {
-    uint8_t type = header.layout.defaultQuestionType;
+    uint8_t type = header_.layout.defaultQuestionType;
     uint8_t layout = 0;
-    if (type == kTypeMultipleChoice) layout = static_cast<uint8_t>(header.layout.mcChoiceColumns);
-    if (type == kTypeMatchingQuestion) layout = static_cast<uint8_t>(header.layout.defaultMatchingLayout);
-    newQuestion = QWquestionEntry{static_cast<int16_t>(number), 0, 0, type, layout, 0, 0};
+    if (type == kTypeMultipleChoice) layout = static_cast<uint8_t>(header_.layout.mcChoiceColumns);
+    if (type == kTypeMatchingQuestion) layout = static_cast<uint8_t>(header_.layout.defaultMatchingLayout);
+    newQuestion_ = QWquestionEntry{static_cast<int16_t>(number), 0, 0, type, layout, 0, 0};
 }
 
 void QWqBank::resetFigureIndex(int number) {
-    newFigure = QWfigureEntry{};
-    newFigure.number = static_cast<uint16_t>(number);
+    newFigure_ = QWfigureEntry{};
+    newFigure_.number = static_cast<uint16_t>(number);
 }
 
-QWquestionEntry& QWqBank::questionEntry(int number) {
-    if (number >= 1 && number <= kMaxQuestionNumber && questionPosition[number] >= 0)
-        return questions[static_cast<size_t>(questionPosition[number])];
-    return newQuestion;
+const QWquestionEntry& QWqBank::questionEntry(int number) const {
+    if (number >= 1 && number <= kMaxQuestionNumber && questionPosition_[number] >= 0)
+        return questions_[static_cast<size_t>(questionPosition_[number])];
+    return newQuestion_;
 }
 
-QWfigureEntry& QWqBank::figureEntry(int number) {
-    if (number >= 1 && number <= kMaxFigureNumber && figurePosition[number] >= 0)
-        return figures[static_cast<size_t>(figurePosition[number])];
-    return newFigure;
+const QWfigureEntry& QWqBank::figureEntry(int number) const {
+    if (number >= 1 && number <= kMaxFigureNumber && figurePosition_[number] >= 0)
+        return figures_[static_cast<size_t>(figurePosition_[number])];
+    return newFigure_;
+}
+
+QWquestionEntry& QWqBank::changeableQuestionEntry(int number) {
+    return const_cast<QWquestionEntry&>(std::as_const(*this).questionEntry(number));
+}
+
+QWfigureEntry& QWqBank::changeableFigureEntry(int number) {
+    return const_cast<QWfigureEntry&>(std::as_const(*this).figureEntry(number));
+}
+
+void QWqBank::setQuestionAttributes(int number, const QWquestionEntry& entry) {
+    changeableQuestionEntry(number) = entry;
+}
+
+void QWqBank::setFigureAttributes(int number, const QWfigureEntry& entry) {
+    changeableFigureEntry(number) = entry;
+}
+
+void QWqBank::setQuestionType(int number, uint8_t type) {
+    changeableQuestionEntry(number).type = type;
 }
 
 int QWqBank::figureLabel(int number) {
@@ -164,7 +184,7 @@ bool QWqBank::readTable(QWitemKind kind, int number, QWelementTable& table, int3
         QWrepairElementTable(table, layout);
     }
     if (offset < 0) {
-        initElementTable(figure ? static_cast<int>(kTypeFigure) : header.layout.defaultQuestionType, table);
+        initElementTable(figure ? static_cast<int>(kTypeFigure) : header_.layout.defaultQuestionType, table);
         if (figure)
             resetFigureIndex(number);
         else
@@ -292,7 +312,7 @@ bool QWqBank::writeQuestionRecord(int32_t offset, int32_t size, int elementCount
         result = ixAddNew(kKeyQuestion, &key, buf, QWquestionIndex::kSize);
         if (result == kIxOk) {
             counted(dropStaleQuestionRecords(number));
-            ++questionTotal;
+            ++questionTotal_;
             counted(adjustChapterCounts(rec.type, 1));
             readChapter(kCurrentChapter);
         }
@@ -344,7 +364,7 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
     if (isNew) {
         result = ixAddNew(kKeyFigure, &key, buf, length);
         if (result == kIxOk) {
-            ++figureTotal;
+            ++figureTotal_;
             counted(adjustChapterCounts(kTypeFigure, 1));
             readChapter(kCurrentChapter);
         }
@@ -358,7 +378,8 @@ bool QWqBank::writeFigureRecord(int32_t offset, int32_t size, int elementCount, 
 }
 
 bool QWqBank::flushData() {
-    if (dataFlushDeferred_) return clearStatus(), true;
+    // In a batch the data file is flushed at its checkpoints.
+    if (batchDepth_ > 0) return clearStatus(), true;
     return flushDataFile();
 }
 
@@ -463,8 +484,8 @@ bool QWqBank::addQuestionData(int number, vlMemRef data, QWquestionIndex& record
         freeBlocksAfterFailure(first, record.blockCount);
         return false;
     }
-    ++questionTotal;
-    QWchapterRecord& c = currentChapterEntry()->record;
+    ++questionTotal_;
+    QWchapterRecord& c = changeableCurrentChapter()->record;
     ++c.questionCount;
     if (record.type < kQuestionTypes) ++c.typeCounts[record.type];
     return true;
@@ -481,8 +502,8 @@ bool QWqBank::addFigureData(int number, vlMemRef data, QWfigureIndex& record) {
         freeBlocksAfterFailure(first, record.blockCount);
         return false;
     }
-    ++figureTotal;
-    QWchapterRecord& c = currentChapterEntry()->record;
+    ++figureTotal_;
+    QWchapterRecord& c = changeableCurrentChapter()->record;
     if (c.figureCount < 255) ++c.figureCount;
     return true;
 }
@@ -579,7 +600,7 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
     // Questions linked to a figure lose the link before the figure goes: a
     // failure on the way leaves the figure in place, never a link to nothing
     // (which a later figure of the number would take over).
-    if (figure && !questions.empty() && !unlinkFigure(id, number)) return false;
+    if (figure && !questions_.empty() && !unlinkFigure(id, number)) return false;
     // The chapter's counts go down first and come back when the record
     // cannot go: a failure on the way never leaves counts that disagree with
     // the records.
@@ -606,10 +627,10 @@ bool QWqBank::removeItem(QWitemKind kind, int number, Blocks blocks, Counts coun
         const bool stays = ixFound(left) || left == kIxBadSegments;
         if (counts == Counts::adjust && stays)
             static_cast<void>(adjustChapterCounts(countedType, 1));  // the delete's failure is the news
-        if (counts == Counts::adjust && !stays) --(figure ? figureTotal : questionTotal);
+        if (counts == Counts::adjust && !stays) --(figure ? figureTotal_ : questionTotal_);
         return setStatus(failure), false;
     }
-    if (counts == Counts::adjust) --(figure ? figureTotal : questionTotal);
+    if (counts == Counts::adjust) --(figure ? figureTotal_ : questionTotal_);
     auto note = [&](bool ok) {
         if (!ok && !failure.failed()) failure = failureOrWriteFailed();
     };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "bank/QWbankBlocks.h"
 #include "bank/QWoldBankFormat.h"
@@ -15,21 +16,25 @@ size_t roundUp(int n, int step) { return static_cast<size_t>((std::max(n, 0) + s
 
 }  // namespace
 
-QWchapterEntry* QWqBank::currentChapterEntry() {
-    if (currentChapter < 0 || currentChapter >= static_cast<int>(chapters.size())) return nullptr;
-    return &chapters[static_cast<size_t>(currentChapter)];
+const QWchapterEntry* QWqBank::currentChapterEntry() const {
+    if (currentChapter_ < 0 || currentChapter_ >= static_cast<int>(chapters_.size())) return nullptr;
+    return &chapters_[static_cast<size_t>(currentChapter_)];
+}
+
+QWchapterEntry* QWqBank::changeableCurrentChapter() {
+    return const_cast<QWchapterEntry*>(std::as_const(*this).currentChapterEntry());
 }
 
 int QWqBank::currentChapterId() const {
-    if (currentChapter < 0 || currentChapter >= static_cast<int>(chapters.size())) return -1;
-    return chapters[static_cast<size_t>(currentChapter)].record.chapterId;
+    if (currentChapter_ < 0 || currentChapter_ >= static_cast<int>(chapters_.size())) return -1;
+    return chapters_[static_cast<size_t>(currentChapter_)].record.chapterId;
 }
 
 bool QWqBank::loadChapterList() {
-    chapters.clear();
-    chapterCount = 0;
-    questionTotal = 0;
-    figureTotal = 0;
+    chapters_.clear();
+    chapterCount_ = 0;
+    questionTotal_ = 0;
+    figureTotal_ = 0;
     uint8_t buffer[QWchapterRecord::kSize];
     ixStatus r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
     for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
@@ -43,29 +48,29 @@ bool QWqBank::loadChapterList() {
         e.suffix = QWchapterKeySuffix(key);
         formatChapterName(e.displayName, e.number, e.suffix);
         // A negative stored count counts as none.
-        questionTotal += std::max<int>(e.record.questionCount, 0);
-        figureTotal += e.record.figureCount;
-        chapters.push_back(std::move(e));
+        questionTotal_ += std::max<int>(e.record.questionCount, 0);
+        figureTotal_ += e.record.figureCount;
+        chapters_.push_back(std::move(e));
     }
-    chapterCount = static_cast<int16_t>(std::min<size_t>(chapters.size(), INT16_MAX));
+    chapterCount_ = static_cast<int16_t>(std::min<size_t>(chapters_.size(), INT16_MAX));
     bool ok = r == kIxNoMoreRecords;
     // The walk's failure is what the caller hears of, whatever reading the
     // first chapter says.
     const QWstatusWord walk = ok ? kStatusOk : statusWord();
     // The list was rebuilt: whatever was current must be read again.
-    currentChapter = -1;
+    currentChapter_ = -1;
     readChapter(0);
     setStatus(walk);
     return ok;
 }
 
 void QWqBank::readChapter(int position) {
-    if (position == currentChapter) return;
+    if (position == currentChapter_) return;
     clearCurrentArrays();
     int64_t blocks = fileBlocks();
-    int c = position == kCurrentChapter ? currentChapter : position;
-    if (c < 0 || c >= chapterCount || c >= static_cast<int>(chapters.size())) return;
-    QWchapterEntry& chapter = chapters[static_cast<size_t>(c)];
+    int c = position == kCurrentChapter ? currentChapter_ : position;
+    if (c < 0 || c >= chapterCount_ || c >= static_cast<int>(chapters_.size())) return;
+    QWchapterEntry& chapter = chapters_[static_cast<size_t>(c)];
     const int id = chapter.record.chapterId;
     // An old bank is a conversion's source: what it cannot give is reported
     // and passed over, never deleted.
@@ -77,7 +82,7 @@ void QWqBank::readChapter(int position) {
     // Questions.  Numbers outside 1-400 have no place in the maps: such a
     // record is neither loaded nor deleted.
     std::vector<int> damagedQuestions;
-    questions.reserve(roundUp(chapter.record.questionCount, 50));
+    questions_.reserve(roundUp(chapter.record.questionCount, 50));
     uint8_t qbuf[QWquestionIndex::kSize];
     QWitemWalk questionWalk = forEachItemRecord(kKeyQuestion, id, qbuf, sizeof qbuf, [&](int n, int) {
         if (n < 1 || n > kMaxQuestionNumber) {
@@ -91,15 +96,15 @@ void QWqBank::readChapter(int position) {
             damagedQuestions.push_back(n);
             return;
         }
-        questionPosition[n] = static_cast<int16_t>(questions.size());
-        questions.push_back({static_cast<int16_t>(n), rec.keyWord, rec.difficulty, rec.type, rec.layout, rec.figure,
+        questionPosition_[n] = static_cast<int16_t>(questions_.size());
+        questions_.push_back({static_cast<int16_t>(n), rec.keyWord, rec.difficulty, rec.type, rec.layout, rec.figure,
                              rec.scramble});
     });
     if (!questionWalk.any) resetQuestionIndex(1);
 
     // Figures.
     std::vector<int> damagedFigures;
-    figures.reserve(roundUp(chapter.record.figureCount, 15));
+    figures_.reserve(roundUp(chapter.record.figureCount, 15));
     uint8_t fbuf[QWfigureIndex::kBufferSize];
     QWitemWalk figureWalk = forEachItemRecord(kKeyFigure, id, fbuf, sizeof fbuf, [&](int n, int length) {
         if (n < 1 || n > kMaxFigureNumber) {
@@ -118,8 +123,8 @@ void QWqBank::readChapter(int position) {
         e.strongLink = rec.attributes[1];
         e.notPrintBefore = rec.attributes[2] > 1 ? 0 : rec.attributes[2];
         e.title = rec.title;
-        figurePosition[n] = static_cast<int16_t>(figures.size());
-        figures.push_back(e);
+        figurePosition_[n] = static_cast<int16_t>(figures_.size());
+        figures_.push_back(e);
     });
     if (!figureWalk.any) resetFigureIndex(1);
     // The damaged items are told in one message a kind.
@@ -133,32 +138,32 @@ void QWqBank::readChapter(int position) {
         const ixStatus failure = questionWalk.status != kIxOk ? questionWalk.status : figureWalk.status;
         if (ixReadFault(failure)) {
             clearCurrentArrays();
-            currentChapter = -1;
+            currentChapter_ = -1;
         } else {
-            currentChapter = static_cast<int16_t>(c);
+            currentChapter_ = static_cast<int16_t>(c);
         }
         keepIndexStatus(failure);
         return;
     }
 
-    currentChapter = static_cast<int16_t>(c);
+    currentChapter_ = static_cast<int16_t>(c);
 
     // Counts in the chapter record are repaired from what was loaded.
-    int loadedFigures = static_cast<int>(figures.size());
+    int loadedFigures = static_cast<int>(figures_.size());
     const bool figuresDiffer = chapter.record.figureCount != loadedFigures;
     if (figuresDiffer) {
-        figureTotal += loadedFigures - chapter.record.figureCount;
+        figureTotal_ += loadedFigures - chapter.record.figureCount;
         chapter.record.figureCount = static_cast<uint8_t>(loadedFigures);
     }
-    int loadedQuestions = static_cast<int>(questions.size());
+    int loadedQuestions = static_cast<int>(questions_.size());
     int16_t byType[kQuestionTypes] = {};
-    for (const QWquestionEntry& q : questions)
+    for (const QWquestionEntry& q : questions_)
         if (q.type < kQuestionTypes) ++byType[q.type];
     // Per-type counts that disagree with the records are repaired too.
     bool typesDiffer = !std::equal(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
     const bool questionsDiffer = chapter.record.questionCount != loadedQuestions || typesDiffer;
     if (questionsDiffer) {
-        questionTotal += loadedQuestions - std::max<int>(chapter.record.questionCount, 0);
+        questionTotal_ += loadedQuestions - std::max<int>(chapter.record.questionCount, 0);
         chapter.record.questionCount = static_cast<int16_t>(loadedQuestions);
         std::copy(std::begin(byType), std::end(byType), std::begin(chapter.record.typeCounts));
     }
@@ -178,7 +183,7 @@ void QWqBank::readChapter(int position) {
 bool QWqBank::matchHeaderToChapters() {
     std::set<int> ids;
     int count = 0;
-    int32_t nextId = header.nextChapterId;
+    int32_t nextId = header_.nextChapterId;
     uint8_t buffer[QWchapterRecord::kSize];
     ixStatus r = ixStepTo(kKeyChapter, kIxStepFirst, buffer, sizeof buffer);
     for (; r == kIxOk || r == kIxBadSegments; r = ixStepTo(kKeyChapter, kIxStepNext, buffer, sizeof buffer)) {
@@ -189,16 +194,16 @@ bool QWqBank::matchHeaderToChapters() {
     }
     // A list the disk could not give, or one no bank may hold, is left as it is.
     if (r != kIxNoMoreRecords || count > kMaxChapters) return true;
-    if (nextId > INT16_MAX) nextId = header.nextChapterId;
-    if (count == header.chapterCount && nextId == header.nextChapterId) return true;
+    if (nextId > INT16_MAX) nextId = header_.nextChapterId;
+    if (count == header_.chapterCount && nextId == header_.nextChapterId) return true;
     // A chapter deleted halfway leaves its items behind: they go first, and
     // the header is written only once they have gone.
-    if (count < header.chapterCount && !removeLostItems(ids)) return false;
-    header.chapterCount = static_cast<int16_t>(count);
-    header.nextChapterId = static_cast<int16_t>(nextId);
+    if (count < header_.chapterCount && !removeLostItems(ids)) return false;
+    header_.chapterCount = static_cast<int16_t>(count);
+    header_.nextChapterId = static_cast<int16_t>(nextId);
     // Written as it stands: no chapter is current yet at an open.
     uint8_t raw[kBankHeaderSize];
-    QWencodeBankHeader(header, raw);
+    QWencodeBankHeader(header_, raw);
     return dataFile_.write(0, kBankHeaderSize, raw) == kBlockOk || (dataStatus(), false);
 }
 
@@ -214,38 +219,38 @@ int QWqBank::addChapter(int number, std::string_view suffix, std::string_view ti
 
 int QWqBank::addChapterRecord(int number, std::string_view suffix, std::string_view title) {
     // A bank of more than 250 chapters could no longer be opened.
-    if (chapterCount >= kMaxChapters) return setStatus(kBankTooManyChapters), -1;
+    if (chapterCount_ >= kMaxChapters) return setStatus(kBankTooManyChapters), -1;
     QWchapterRecord record;
-    record.chapterId = static_cast<uint16_t>(header.nextChapterId);
+    record.chapterId = static_cast<uint16_t>(header_.nextChapterId);
     record.title.set(title);
     uint8_t data[QWchapterRecord::kSize];
     record.encode(data);
     std::string key = QWchapterKey(number, suffix);
     if (ixAddNew(kKeyChapter, key.c_str(), data, record.storedLength()) != kIxOk) return -1;
-    ++header.nextChapterId;
-    ++header.chapterCount;
+    ++header_.nextChapterId;
+    ++header_.chapterCount;
     bool ok = writeHeader();
     if (!ok) {
         // A header that does not count the chapter must not stand beside it:
         // the record goes again, and the header's failure is reported.
         const QWstatusWord failure = status_;
-        --header.chapterCount;
+        --header_.chapterCount;
         if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0)))
             static_cast<void>(ixDelete(kKeyChapter));  // the header's failure is the news
         static_cast<void>(loadChapterList());           // the list follows the index; the failure is the news
-        currentChapter = -1;
+        currentChapter_ = -1;
         clearCurrentArrays();
         return setStatus(failure), -1;
     }
     ok = loadChapterList() && ok;
-    currentChapter = -1;
+    currentChapter_ = -1;
     clearCurrentArrays();
     // The chapter is in the index; a header left unwritten would hand its id out again.
     return ok ? findChapter(record.chapterId) : -1;
 }
 
 int QWqBank::renameChapter(int number, std::string_view suffix, std::string_view title) {
-    QWchapterEntry* e = currentChapterEntry();
+    QWchapterEntry* e = changeableCurrentChapter();
     if (e == nullptr) return keepIndexStatus(kIxNotFound), -1;
     std::string oldKey = QWchapterKey(e->number, e->suffix);
     std::string newKey = QWchapterKey(number, suffix);
@@ -283,33 +288,33 @@ void QWqBank::formatChapterName(char* out, int number, std::string_view suffix) 
 }
 
 std::string QWqBank::chapterSuffix(int position) const {
-    if (position < 0 || position >= static_cast<int>(chapters.size())) return {};
-    const char* name = chapters[static_cast<size_t>(position)].displayName;
+    if (position < 0 || position >= static_cast<int>(chapters_.size())) return {};
+    const char* name = chapters_[static_cast<size_t>(position)].displayName;
     const char* dot = std::strchr(name, '.');
     return dot != nullptr ? std::string(dot + 1) : std::string();
 }
 
 int QWqBank::findChapter(int chapterId) const {
-    for (size_t i = 0; i < chapters.size(); ++i)
-        if (chapters[i].record.chapterId == chapterId) return static_cast<int>(i);
+    for (size_t i = 0; i < chapters_.size(); ++i)
+        if (chapters_[i].record.chapterId == chapterId) return static_cast<int>(i);
     return -1;
 }
 
 int QWqBank::findChapterByName(std::string_view name) const {
-    for (size_t i = 0; i < chapters.size(); ++i)
-        if (name == chapters[i].displayName) return static_cast<int>(i);
+    for (size_t i = 0; i < chapters_.size(); ++i)
+        if (name == chapters_[i].displayName) return static_cast<int>(i);
     return -1;
 }
 
 int QWqBank::nextChapterNumber() const {
-    if (chapters.empty()) return 1;
-    for (size_t i = 0; i + 1 < chapters.size(); ++i)
-        if (chapters[i + 1].number > chapters[i].number + 1) return chapters[i].number + 1;
-    return chapters.back().number + 1;
+    if (chapters_.empty()) return 1;
+    for (size_t i = 0; i + 1 < chapters_.size(); ++i)
+        if (chapters_[i + 1].number > chapters_[i].number + 1) return chapters_[i].number + 1;
+    return chapters_.back().number + 1;
 }
 
 bool QWqBank::adjustChapterCounts(int type, int delta) {
-    QWchapterEntry* e = currentChapterEntry();
+    QWchapterEntry* e = changeableCurrentChapter();
     if (e == nullptr) return keepIndexStatus(kIxNotFound), false;
     // The list's record changes only once the index holds the change.
     QWchapterRecord r = e->record;

@@ -2,6 +2,7 @@
 // for new questions, labels, and the item statistics.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "bank/QWbankBusy.h"
 #include "bank/QWbankLabels.h"
@@ -18,12 +19,24 @@ constexpr int kLongestQuestionRecord = 64;
 
 }  // namespace
 
+QWbankResult QWqBank::storeKeyWords(std::vector<std::string> names, const QWnameRemap* remap) {
+    keyWords_ = std::move(names);
+    writeKeyWords(remap);
+    return {status_};
+}
+
+QWbankResult QWqBank::storeDifficulties(std::vector<std::string> names, const QWnameRemap* remap) {
+    difficultyNames_ = std::move(names);
+    writeDifficulties(remap);
+    return {status_};
+}
+
 void QWqBank::writeKeyWords(const QWnameRemap* remap) {
-    rewriteNameList(kKeyKeyWord, keyWords, remap);
+    rewriteNameList(kKeyKeyWord, keyWords_, remap);
 }
 
 void QWqBank::writeDifficulties(const QWnameRemap* remap) {
-    rewriteNameList(kKeyDifficulty, difficultyNames, remap);
+    rewriteNameList(kKeyDifficulty, difficultyNames_, remap);
 }
 
 void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, const QWnameRemap* remap) {
@@ -72,7 +85,7 @@ void QWqBank::rewriteNameList(int key, const std::vector<std::string>& names, co
 }
 
 void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
-    const int32_t total = questionTotal;
+    const int32_t total = questionTotal_;
     QWbankBusy busy(
         host_, total >= kProgressWindowQuestions ? QWbankBusy::Shows::ProgressWindow : QWbankBusy::Shows::WaitCursor,
         "Updating Question Bank", nullptr);
@@ -105,23 +118,23 @@ void QWqBank::remapQuestions(int listKey, const QWnameRemap& remap) {
 }
 
 void QWqBank::setDefaultQuestionType(int type) {
-    header.layout.defaultQuestionType = static_cast<uint8_t>(type);
+    header_.layout.defaultQuestionType = static_cast<uint8_t>(type);
 }
 
 void QWqBank::setDefaultChoiceColumns(int n) {
-    header.layout.mcChoiceColumns = static_cast<int16_t>(n);
+    header_.layout.mcChoiceColumns = static_cast<int16_t>(n);
 }
 
 void QWqBank::setDefaultMatchingLayout(int n) {
-    header.layout.defaultMatchingLayout = static_cast<int16_t>(n);
+    header_.layout.defaultMatchingLayout = static_cast<int16_t>(n);
 }
 
 QWlabelOptions QWqBank::labelOptions() const {
     QWlabelOptions o;
-    o.trueLetter = header.layout.trueLetter;
-    o.falseLetter = header.layout.falseLetter;
-    o.choiceNumbers = header.layout.mcNumberLabels != 0;
-    o.matchingLabels = header.layout.maNumberLabels;
+    o.trueLetter = header_.layout.trueLetter;
+    o.falseLetter = header_.layout.falseLetter;
+    o.choiceNumbers = header_.layout.mcNumberLabels != 0;
+    o.matchingLabels = header_.layout.maNumberLabels;
     return o;
 }
 

@@ -20,14 +20,14 @@ bool QWqBank::openOldBank(std::string_view path) {
     if (dataFile_.read(0, kBankHeaderSize, raw) != kBlockOk) return failOpen(QWstatusWord::block(dataFile_.status()));
     int16_t version = static_cast<int16_t>(raw[0] << 8 | raw[1]);
     if (!QWupgradeOldHeader(raw)) return failOpen(QWstatusWord::bank(version));
-    header = QWdecodeBankHeader(raw);
-    for (int i = 0; i < kWindowRecords; ++i) windows[i] = header.windows[i];
-    if (header.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
+    header_ = QWdecodeBankHeader(raw);
+    for (int i = 0; i < kWindowRecords; ++i) windows_[i] = header_.windows[i];
+    if (header_.chapterCount > kMaxChapters) return failOpen(QWstatusWord::bank(kBankTooManyChapters));
 
     if (!openIndex(kIxAccessRead))
         return failOpen(QWstatusWord::bank(status_ == QWstatusWord::bank(kBankDamaged) ? kBankDamaged : kBankIndexNotOpened));
     clearLists();
-    if (!readNameList(kKeyKeyWord, keyWords) || !readNameList(kKeyDifficulty, difficultyNames)) {
+    if (!readNameList(kKeyKeyWord, keyWords_) || !readNameList(kKeyDifficulty, difficultyNames_)) {
         const QWstatusWord unread = status_;
         static_cast<void>(ixClose(&index_));  // the failed read is the news
         clearLists();

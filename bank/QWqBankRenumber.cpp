@@ -112,7 +112,7 @@ bool QWqBank::renumberQuestions(int first, int last, const QWrenumberTable& tabl
     const int id = currentChapterId();
     if (id < 0) return keepIndexStatus(kIxNotFound), false;
     bool present[kRenumberEntries] = {};
-    for (int n = 1; n <= kMaxQuestionNumber; ++n) present[n] = questionPosition[n] >= 0;
+    for (int n = 1; n <= kMaxQuestionNumber; ++n) present[n] = questionPosition_[n] >= 0;
     QWrenumberPlan plan = QWplanRenumber(first, last, table, present);
     if (!plan.ok()) return setStatus(kBankBadRenumbering), false;
 
@@ -217,9 +217,9 @@ bool QWqBank::removeLostItems(const std::set<int>& ids) {
 bool QWqBank::deleteChapter() {
     // The record, the items and the header go together: a disk that fails
     // on the way takes the whole delete back.
-    const int position = currentChapter;
+    const int position = currentChapter_;
     const bool deleted = asOneChange([&] { return deleteCurrentChapter(); });
-    if (!deleted && currentChapter < 0 && position >= 0 && position < chapterCount) {
+    if (!deleted && currentChapter_ < 0 && position >= 0 && position < chapterCount_) {
         // The chapter taken back is current again; the failure stays the news.
         const QWstatusWord failure = status_;
         readChapter(position);
@@ -229,17 +229,17 @@ bool QWqBank::deleteChapter() {
 }
 
 bool QWqBank::deleteCurrentChapter() {
-    QWchapterEntry* entry = currentChapterEntry();
+    QWchapterEntry* entry = changeableCurrentChapter();
     if (entry == nullptr) return keepIndexStatus(kIxNotFound), false;
     const int id = entry->record.chapterId;
     const std::string key = QWchapterKey(entry->number, entry->suffix);
-    const int position = currentChapter;
+    const int position = currentChapter_;
     QWstatusWord failure;
     uint8_t data[QWchapterRecord::kSize];
     if (!ixFound(ixFindBytes(kKeyChapter, key.c_str(), data, sizeof data)))
         return setStatus(status_.failed() ? status_ : QWstatusWord::index(kIxNotFound)), false;
 
-    if (chapterCount <= 1) {
+    if (chapterCount_ <= 1) {
         // The last chapter stays, emptied: its items go one by one, and its
         // counts, repaired when it is read, follow whatever went.
         if (!removeChapterItems(id)) failure = status_;
@@ -261,7 +261,7 @@ bool QWqBank::deleteCurrentChapter() {
         if (ixDelete(kKeyChapter) != kIxOk) {
             failure = status_;
             if (ixFound(ixFindBytes(kKeyChapter, key.c_str(), nullptr, 0))) {
-                currentChapter = -1;
+                currentChapter_ = -1;
                 readChapter(position);
                 return setStatus(failure), false;
             }
@@ -269,10 +269,10 @@ bool QWqBank::deleteCurrentChapter() {
         const bool itemsGone = removeChapterItems(id);
         if (!itemsGone && !failure.failed()) failure = status_;
         if (itemsGone) {
-            --header.chapterCount;
+            --header_.chapterCount;
             if (!writeHeader()) {
                 if (!failure.failed()) failure = status_;
-                ++header.chapterCount;
+                ++header_.chapterCount;
             }
         }
     }
@@ -280,7 +280,7 @@ bool QWqBank::deleteCurrentChapter() {
     // The list follows the index; a list the disk could not give whole is
     // read again at the next command.
     if (!loadChapterList() && !failure.failed()) failure = status_;
-    currentChapter = -1;
+    currentChapter_ = -1;
     clearCurrentArrays();
     setStatus(failure);
     return !failure.failed();

@@ -102,7 +102,7 @@ void BM_ReadChaptersInListOrder(benchmark::State& state) {
     int c = 0;
     for (auto _ : state) {
         bank.readChapter(c);
-        benchmark::DoNotOptimize(bank.questions.size());
+        benchmark::DoNotOptimize(bank.currentQuestions().size());
         c = (c + 1) % kChapters;
     }
     report(state, bank, before);
@@ -115,7 +115,7 @@ void BM_ReadChaptersInRandomOrder(benchmark::State& state) {
     Counts before = counts(bank);
     for (auto _ : state) {
         bank.readChapter(static_cast<int>(rng() % kChapters));
-        benchmark::DoNotOptimize(bank.questions.size());
+        benchmark::DoNotOptimize(bank.currentQuestions().size());
     }
     report(state, bank, before);
 }

@@ -158,8 +158,8 @@ void BM_ChapterImported(benchmark::State& state) {
             if (!batch.finish()) std::abort();
         },
         [&](int) {
-            for (int c = 0; c < bank.chapterCount; ++c) {
-                if (bank.chapters[size_t(c)].number != 900) continue;
+            for (int c = 0; c < bank.chapterCount(); ++c) {
+                if (bank.chapters()[size_t(c)].number != 900) continue;
                 bank.readChapter(c);
                 if (!bank.deleteChapter()) std::abort();
                 break;

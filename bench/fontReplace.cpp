@@ -57,7 +57,7 @@ public:
             // The questions are written in a new bank's font (Times New Roman
             // 12), as the program writes them.
             QWqBank bank(nullptr);
-            const QWlayoutRecord& l = bank.header.layout;
+            const QWlayoutRecord& l = bank.header().layout;
             QWsetEngineDefaultFont(&vlMainGlobals, l.questionFont.view(), l.questionFontSize, l.questionFontStyle,
                                    static_cast<int32_t>(l.defaultTab * 96 / 1000));
             QWfillOptions options;

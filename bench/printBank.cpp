@@ -38,6 +38,7 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "support/QWheadlessApp.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ QWheadlessApp& app() {
         QWqBank& bank = a->bank();
         bank.setDefaults();
         if (!bank.create(path) || !bank.openAndCheck(path, QWbankOpen::Quiet)) fail("no bank");
-        bank.header.bankTitle.set("Benchmark Bank");
+        QWeditHeader(bank, [&](QWbankHeader& h) { h.bankTitle.set("Benchmark Bank"); });
         if (!bank.writeHeader()) fail("header not written");
         QWfillOptions options;
         options.chapters = kChapters;
@@ -161,8 +162,8 @@ RunResult printBank() {
         job.setBankLineObserver([&](QWprintJob::BankLine kind, std::string_view) {
             if (kind == QWprintJob::BankLine::Question) ++r.questions;
             // A chapter's first header: the chapters before it are done.
-            if (kind == QWprintJob::BankLine::Header && a.bank().currentChapter != chapterShown) {
-                chapterShown = a.bank().currentChapter;
+            if (kind == QWprintJob::BankLine::Header && a.bank().currentChapterPosition() != chapterShown) {
+                chapterShown = a.bank().currentChapterPosition();
                 mark(chapterShown);
             }
         });
@@ -215,7 +216,7 @@ RunResult printBaseline() {
         if (!printer.beginPage()) fail("the printer did not start");
         GkPort port;
         if (!port.openOn(printer)) fail("no port on the printer");
-        const QWlayoutRecord& l = bank.header.layout;
+        const QWlayoutRecord& l = bank.header().layout;
         port.setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
         const QWpageRect& paper = a.metrics.paperPage();
         const GkRectangle area = QWpageTextArea(a.metrics, {paper.left, paper.top, paper.right, paper.bottom},
@@ -226,7 +227,7 @@ RunResult printBaseline() {
         const QWdrawTarget target(printer, a.metrics);
         for (int c = 0; c < kChapters; ++c) {
             bank.readChapter(c);
-            const std::vector<QWquestionEntry> entries = bank.questions;
+            const std::vector<QWquestionEntry> entries = bank.currentQuestions();
             for (const QWquestionEntry& e : entries) {
                 QWquestion q(&bank, target);
                 if (!q.loadQuestion(e.number)) fail("a question was not loaded");

@@ -112,9 +112,9 @@ struct World {
         app.test = std::make_unique<QWtest>(app, (dir / "exam.tst").string(), nullptr, QWtest::kCreate);
         if (!app.test->isTestOpen()) fail("no test");
         QWqBank& bank = app.bank();
-        for (int c = 0; c < bank.chapterCount; ++c) {
+        for (int c = 0; c < bank.chapterCount(); ++c) {
             bank.readChapter(c);
-            for (int p = 0; p < static_cast<int>(bank.questions.size()); ++p)
+            for (int p = 0; p < static_cast<int>(bank.currentQuestions().size()); ++p)
                 if (!app.test->addQuestion(p)) fail("question not selected");
         }
         QWtestHeader& h = app.test->header();

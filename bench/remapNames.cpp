@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "bank/QWqBank.h"
 #include "content/QWsampleFill.h"
@@ -48,10 +50,9 @@ int rewriteKeyWords(QWqBank& bank, F keyWordOf) {
 
 // 52 names, and question i carrying name i mod 52 + 1.
 void useAllNames(QWqBank& bank) {
-    bank.keyWords.clear();
-    for (int i = 0; i < kMaxNames; ++i) bank.keyWords.push_back(std::string(1, static_cast<char>(i < 26 ? 'a' + i : 'A' + i - 26)));
-    bank.writeKeyWords();
-    if (bank.status() != 0) std::abort();
+    std::vector<std::string> names;
+    for (int i = 0; i < kMaxNames; ++i) names.push_back(std::string(1, static_cast<char>(i < 26 ? 'a' + i : 'A' + i - 26)));
+    if (!bank.storeKeyWords(std::move(names)).ok()) std::abort();
     if (rewriteKeyWords(bank, [](int place, uint8_t) { return static_cast<uint8_t>(place % kMaxNames + 1); }) !=
         kRecords)
         std::abort();
@@ -105,10 +106,9 @@ void BM_DeleteFirstKeyWord(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         useAllNames(bank);
-        bank.keyWords.erase(bank.keyWords.begin());
+        std::vector<std::string> names(bank.keyWords().begin() + 1, bank.keyWords().end());
         state.ResumeTiming();
-        bank.writeKeyWords(&remap);
-        if (bank.status() != 0) std::abort();
+        if (!bank.storeKeyWords(std::move(names), &remap).ok()) std::abort();
     }
     state.counters["records"] = benchmark::Counter(static_cast<double>(kRecords) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);

@@ -113,9 +113,9 @@ struct World {
         }
         host.test = std::make_unique<QWtest>(host, (dir / "exam.tst").string(), nullptr, QWtest::kCreate);
         if (!host.test->isTestOpen()) return false;
-        for (int c = 0; c < bank.chapterCount; ++c) {
+        for (int c = 0; c < bank.chapterCount(); ++c) {
             bank.readChapter(c);
-            for (int p = 0; p < static_cast<int>(bank.questions.size()); ++p)
+            for (int p = 0; p < static_cast<int>(bank.currentQuestions().size()); ++p)
                 if (!host.test->addQuestion(p)) return false;
         }
         return host.test->header().numberInUse == kChapters * kPerChapter;

@@ -1,6 +1,7 @@
 #include "content/QWchapterImporter.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "bank/QWbankBatch.h"
@@ -69,10 +70,10 @@ void QWchapterImporter::tellFailure(bool copying) {
     QWshowMessage(message, {QWstatusCause(failure_)}, QWbuttons::Ok, QWicon::Stop);
 }
 
-void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map) {
+void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map,
+                                  std::vector<std::string>& into) {
     map.fill(0);
-    const std::vector<std::string>& from = keyWords ? source_.keyWords : source_.difficultyNames;
-    std::vector<std::string>& into = keyWords ? bank_.keyWords : bank_.difficultyNames;
+    const std::vector<std::string>& from = keyWords ? source_.keyWords() : source_.difficultyNames();
     // A question names at most the 52nd; names past it map to none.
     const int count = std::min<int>(static_cast<int>(from.size()), kMaxNames);
     for (int i = 1; merge && i <= count; ++i) {
@@ -91,19 +92,21 @@ void QWchapterImporter::mergeList(bool keyWords, bool merge, std::array<uint8_t,
 
 bool QWchapterImporter::mergeNames(bool merge) {
     failed_ = false;
-    mergeList(true, merge, keyWordMap_);
-    mergeList(false, merge, difficultyMap_);
+    std::vector<std::string> keyWordList = bank_.keyWords();
+    std::vector<std::string> difficultyList = bank_.difficultyNames();
+    mergeList(true, merge, keyWordMap_, keyWordList);
+    mergeList(false, merge, difficultyMap_, difficultyList);
     if (!merge) return true;
     // Written as they are: no question of the open bank changes its numbers.
-    const bool keyWords = !source_.keyWords.empty();
-    const bool difficulties = !source_.difficultyNames.empty();
+    const bool keyWords = !source_.keyWords().empty();
+    const bool difficulties = !source_.difficultyNames().empty();
     if (keyWords) {
-        bank_.writeKeyWords();
-        if (bank_.status() != 0) return fail(bank_.statusWord()), tellFailure(false), false;
+        const QWbankResult stored = bank_.storeKeyWords(std::move(keyWordList));
+        if (!stored.ok()) return fail(stored.status), tellFailure(false), false;
     }
     if (difficulties) {
-        bank_.writeDifficulties();
-        if (bank_.status() != 0) return fail(bank_.statusWord()), tellFailure(false), false;
+        const QWbankResult stored = bank_.storeDifficulties(std::move(difficultyList));
+        if (!stored.ok()) return fail(stored.status), tellFailure(false), false;
     }
     if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
     return true;
@@ -123,8 +126,8 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
     chapters_ = questions_ = figures_ = 0;
     done_ = total_ = 0;
     for (const QWplanEntry& e : plan.entries()) {
-        if (e.source < 0 || e.source >= source_.chapterCount) continue;
-        const QWchapterRecord& r = source_.chapters[static_cast<size_t>(e.source)].record;
+        if (e.source < 0 || e.source >= source_.chapterCount()) continue;
+        const QWchapterRecord& r = source_.chapters()[static_cast<size_t>(e.source)].record;
         total_ += std::max<int>(r.questionCount, 0) + r.figureCount;
     }
     progress_ = host_.openProgress(QWgetString(kStrImportProgressTitle), "Stop");
@@ -132,7 +135,7 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
         // The items reach the disk together, at the end.
         QWbankBatch batch(bank_);
         for (const QWplanEntry& e : plan.entries()) {
-            if (e.source < 0 || e.source >= source_.chapterCount) continue;
+            if (e.source < 0 || e.source >= source_.chapterCount()) continue;
             if (!importChapter(e) || stopped_) break;
         }
         // However it ended, the chapter being filled counts what it holds;
@@ -161,9 +164,9 @@ QWchapterImporter::Outcome QWchapterImporter::run(const QWchapterPlan& plan) {
 
 bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     source_.readChapter(entry.source);
-    const QWchapterEntry& from = source_.chapters[static_cast<size_t>(entry.source)];
+    const QWchapterEntry& from = source_.chapters()[static_cast<size_t>(entry.source)];
     const std::string sourceName = from.displayName;
-    if (source_.currentChapter != entry.source) {
+    if (source_.currentChapterPosition() != entry.source) {
         // A chapter the disk did not give stops the import; a damaged one
         // is passed over.
         if (source_.readFailed()) return fail(source_.statusWord(), true), false;
@@ -174,8 +177,8 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     const int sourceId = from.record.chapterId;
     // Copies: the lists belong to the source's current chapter.
     std::vector<int> figures, questions;
-    for (const QWfigureEntry& f : source_.figures) figures.push_back(f.number);
-    for (const QWquestionEntry& q : source_.questions) questions.push_back(q.number);
+    for (const QWfigureEntry& f : source_.currentFigures()) figures.push_back(f.number);
+    for (const QWquestionEntry& q : source_.currentQuestions()) questions.push_back(q.number);
 
     // A plan made elsewhere may still carry a damaged bank's number: the
     // open bank never takes it.
@@ -188,8 +191,8 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     if (position < 0) return fail(bank_.statusWord()), false;
     host_.chapterAdded();
     host_.goToChapter(position, QWchapterRefresh::kAllViews);
-    if (bank_.currentChapter != position) bank_.readChapter(position);
-    if (bank_.currentChapter != position) return fail(bank_.statusWord()), false;
+    if (bank_.currentChapterPosition() != position) bank_.readChapter(position);
+    if (bank_.currentChapterPosition() != position) return fail(bank_.statusWord()), false;
     chapterOpen_ = true;
     const int32_t figuresBefore = figures_, questionsBefore = questions_;
 
@@ -210,7 +213,7 @@ bool QWchapterImporter::importChapter(const QWplanEntry& entry) {
     if (!bank_.adjustChapterCounts(0, 0)) return fail(bank_.statusWord()), false;
     chapterOpen_ = false;
     ++chapters_;
-    host_.chapterImported(bank_.chapters[static_cast<size_t>(position)].displayName, figures_ - figuresBefore,
+    host_.chapterImported(bank_.chapters()[static_cast<size_t>(position)].displayName, figures_ - figuresBefore,
                           questions_ - questionsBefore);
     return true;
 }

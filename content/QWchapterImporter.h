@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bank/QWnameRemap.h"
 #include "bank/QWqBank.h"
@@ -91,7 +92,9 @@ private:
     // (1552: the chapter taken out again) or of the name lists (370), or
     // the whole import taken back (1553).
     void tellFailure(bool copying);
-    void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map);
+    // Adds the source's names missing from into (the open bank's list) and
+    // maps the source's numbers to into's.
+    void mergeList(bool keyWords, bool merge, std::array<uint8_t, 256>& map, std::vector<std::string>& into);
 
     QWchapterImportHost& host_;
     QWqBank& bank_;

@@ -18,8 +18,8 @@ bool before(const QWplanEntry& a, const QWplanEntry& b) {
 
 void QWchapterPlan::start(const QWqBank& open) {
     entries_.clear();
-    for (int p = 0; p < static_cast<int>(open.chapters.size()); ++p)
-        add({QWplanEntry::kOpenBank, open.chapters[static_cast<size_t>(p)].number, open.chapterSuffix(p)});
+    for (int p = 0; p < static_cast<int>(open.chapters().size()); ++p)
+        add({QWplanEntry::kOpenBank, open.chapters()[static_cast<size_t>(p)].number, open.chapterSuffix(p)});
 }
 
 bool QWchapterPlan::has(int number, std::string_view suffix) const {
@@ -94,7 +94,7 @@ QWplanCheck QWchapterPlan::check(const std::string& numberText, const std::strin
 }
 
 std::string QWchapterPlan::sourceLine(const QWqBank& source, int position, bool planned) {
-    const QWchapterEntry& c = source.chapters[static_cast<size_t>(position)];
+    const QWchapterEntry& c = source.chapters()[static_cast<size_t>(position)];
     std::string line = planned ? "->" : "   ";
     line += c.displayName;
     const std::string_view title = c.record.title.view();
@@ -103,7 +103,7 @@ std::string QWchapterPlan::sourceLine(const QWqBank& source, int position, bool 
 }
 
 std::string QWchapterPlan::destinationLine(const QWqBank& source, const QWplanEntry& entry, bool chosen) {
-    const QWchapterEntry& c = source.chapters[static_cast<size_t>(entry.source)];
+    const QWchapterEntry& c = source.chapters()[static_cast<size_t>(entry.source)];
     std::string line = c.number < 10 ? "  " : c.number < 100 ? " " : "";
     line += c.displayName;
     if (chosen) {

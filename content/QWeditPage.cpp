@@ -233,10 +233,11 @@ bool QWeditPage::loadItem(int n) {
     if (n <= kLoadReload) return show(kind_, number_);
     // The first or last item of the chapter.
     const int last = kind_ == ItemKind::Question ? kMaxQuestionNumber : kMaxFigureNumber;
-    const auto* positions = kind_ == ItemKind::Question ? bank_.questionPosition : bank_.figurePosition;
     for (int k = 1; k <= last; ++k) {
         const int candidate = n == kLoadFirst ? k : last + 1 - k;
-        if (positions[candidate] >= 0) return show(kind_, candidate);
+        const int position =
+            kind_ == ItemKind::Question ? bank_.questionPosition(candidate) : bank_.figurePosition(candidate);
+        if (position >= 0) return show(kind_, candidate);
     }
     return false;
 }
@@ -247,7 +248,7 @@ bool QWeditPage::paste() {
     if (current_ == nullptr || !current_->canPaste()) return false;
     QWclipboard& clipboard = QWclipboard::instance();
     const bool text = current_->pieceKind() == kPieceRichText;
-    const int preferred = bank_.header.layout.storeAsDIB != 0 ? kPieceGraphic : kPieceMetafile;
+    const int preferred = bank_.header().layout.storeAsDIB != 0 ? kPieceGraphic : kPieceMetafile;
     if (!clipboard.fetch(text ? QWclipboard::kText : QWclipboard::kPicture, preferred)) return false;
     QWitemView* view = current_;
     const bool pasted = view->paste();

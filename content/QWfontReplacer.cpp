@@ -143,7 +143,7 @@ bool QWfontReplacer::replaceInItem(QWitemKind kind, int number) {
     if (!read) return fail(bank_.status()), false;
     if (offset < 0 || !hasRichText(body.table)) return true;
     body.stored = true;
-    const bool piecesRead = QWreadBodyPieces(bank_.dataFile(), bank_.codec(), offset, body);
+    const bool piecesRead = bank_.readBodyPieces(offset, body);
 
     QWquestion q(&bank_);
     // An item that cannot be loaded has been reported by the load.
@@ -155,29 +155,29 @@ bool QWfontReplacer::replaceInItem(QWitemKind kind, int number) {
     const bool stored = figure ? q.storeFigure() : q.storeQuestion(-1, -1, -1, -1);
     if (!stored) return fail(bank_.status()), false;
     ++(figure ? figuresStored_ : questionsStored_);
-    host_.itemStored(kind, bank_.currentChapter, number);
+    host_.itemStored(kind, bank_.currentChapterPosition(), number);
     return true;
 }
 
 QWfontReplacer::Outcome QWfontReplacer::run() {
     stopped_ = failed_ = false;
     visited_ = questionsStored_ = figuresStored_ = 0;
-    total_ = bank_.questionTotal + bank_.figureTotal;
-    const int previous = bank_.currentChapter;
+    total_ = bank_.questionTotal() + bank_.figureTotal();
+    const int previous = bank_.currentChapterPosition();
     progress_ = host_.openProgress(QWgetString(kStrFontReplacementTitle), "Stop");
     {
         // Both files are flushed once per chapter, not once per item.
         QWbankBatch batch(bank_);
-        for (int c = 0; c < bank_.chapterCount && !stopped_ && !failed_; ++c) {
+        for (int c = 0; c < bank_.chapterCount() && !stopped_ && !failed_; ++c) {
             bank_.readChapter(c);
-            if (bank_.currentChapter != c) {
+            if (bank_.currentChapterPosition() != c) {
                 fail(bank_.status());
                 break;
             }
             // Copies: a load that drops an unreadable item reads the chapter again.
             std::vector<int> questions, figures;
-            for (const QWquestionEntry& e : bank_.questions) questions.push_back(e.number);
-            for (const QWfigureEntry& e : bank_.figures) figures.push_back(e.number);
+            for (const QWquestionEntry& e : bank_.currentQuestions()) questions.push_back(e.number);
+            for (const QWfigureEntry& e : bank_.currentFigures()) figures.push_back(e.number);
             for (QWitemKind kind : {QWitemKind::Question, QWitemKind::Figure}) {
                 for (int number : kind == QWitemKind::Question ? questions : figures) {
                     if (stopped_ || failed_) break;
@@ -195,6 +195,6 @@ QWfontReplacer::Outcome QWfontReplacer::run() {
         if (!batch.finish() && !failed_) fail(bank_.status());
     }
     progress_.reset();
-    if (previous >= 0 && previous < bank_.chapterCount) host_.goToChapter(previous, QWchapterRefresh::kGridOnly);
+    if (previous >= 0 && previous < bank_.chapterCount()) host_.goToChapter(previous, QWchapterRefresh::kGridOnly);
     return failed_ ? Outcome::Failed : stopped_ ? Outcome::Stopped : Outcome::Finished;
 }

@@ -134,8 +134,8 @@ bool QWpasteAsQuestion(QWpastedItem& item, int shownType, int16_t chapterId, con
     item.keyWord = type < kTypeFigure ? item.info[3] : 0;
     item.difficulty = type < kTypeFigure ? item.info[4] : 0;
     // A name the bank does not have is no name.
-    if (item.keyWord > bank.keyWords.size()) item.keyWord = 0;
-    if (item.difficulty > bank.difficultyNames.size()) item.difficulty = 0;
+    if (item.keyWord > bank.keyWords().size()) item.keyWord = 0;
+    if (item.difficulty > bank.difficultyNames().size()) item.difficulty = 0;
     item.blockCount = blocksFor(item.body.size());
     return true;
 }

@@ -196,7 +196,7 @@ void QWqElement::collectValidation(QWvalidationTable& work) const {
         auto c1 = static_cast<uint8_t>(text[0]);
         auto c2 = static_cast<uint8_t>(text.size() > 1 ? text[1] : 0);
         if (c1 < 0x80) c1 = static_cast<uint8_t>(std::toupper(c1));
-        const QWlayoutRecord& layout = bank_->header.layout;
+        const QWlayoutRecord& layout = bank_->header().layout;
         if (work.type == kTypeTrueFalse) {
             if (c1 == layout.trueLetter)
                 work.answer = 1;
@@ -293,7 +293,7 @@ int32_t QWqElement::layout(const std::string& label, int32_t answerText, int32_t
             // one: one character, or the digits of a numbered choice.
             std::string old = textOf(*item, 2);
             int32_t count = old.empty() ? 0 : 1;
-            bool numbered = bank_ != nullptr && bank_->header.layout.mcNumberLabels != 0 && question_ != nullptr &&
+            bool numbered = bank_ != nullptr && bank_->header().layout.mcNumberLabels != 0 && question_ != nullptr &&
                             question_->type() == kTypeMultipleChoice;
             if (numbered && count == 1 && std::isdigit(static_cast<uint8_t>(old[0])) && old.size() > 1 &&
                 std::isdigit(static_cast<uint8_t>(old[1])))

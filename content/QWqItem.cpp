@@ -267,7 +267,7 @@ bool QWqItem::loadText(const std::string& bytes, const QWelementTable& table, in
     }
     pieceKind_ = kPieceRichText;
     uint32_t attributes = vlGetDocAttributes(document_) | vlAttrQuestionText;
-    bool invisibles = bank_ != nullptr && bank_->header.layout.showInvisibles != 0;
+    bool invisibles = bank_ != nullptr && bank_->header().layout.showInvisibles != 0;
     attributes = invisibles ? attributes | kAttrShowInvisibles : attributes & ~kAttrShowInvisibles;
     vlSetDocAttributes(document_, attributes);
     {
@@ -583,7 +583,7 @@ int32_t QWqItem::setPicture(const std::string* pict, PictureKind pictureKind, QW
             metafile_.xExtent = static_cast<int16_t>(std::clamp<int32_t>(picture.xExt, INT16_MIN, INT16_MAX));
             metafile_.yExtent = static_cast<int16_t>(std::clamp<int32_t>(picture.yExt, INT16_MIN, INT16_MAX));
             metafile_.bits = qwdraw::metafileBytes(picture.metafile);
-            if (bank_ != nullptr && bank_->header.layout.storeAsDIB != 0) {
+            if (bank_ != nullptr && bank_->header().layout.storeAsDIB != 0) {
                 // Kept as a bitmap of its size, one bit deep when two colours do.
                 bitmap_ = renderMetafile();
                 metafile_ = QWmetafilePicture{};
@@ -664,7 +664,7 @@ void QWqItem::createEmpty(int kind, const QWqItem* previous) {
         document_ = newDocument();
         if (document_ == nullptr) return;
         uint32_t attributes = vlGetDocAttributes(document_) | vlAttrQuestionText;
-        if (bank_ != nullptr && bank_->header.layout.showInvisibles != 0) attributes |= kAttrShowInvisibles;
+        if (bank_ != nullptr && bank_->header().layout.showInvisibles != 0) attributes |= kAttrShowInvisibles;
         vlSetDocAttributes(document_, attributes);
     } else if (QWpieceIsPicture(kind)) {
         makePictureView();

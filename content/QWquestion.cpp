@@ -30,7 +30,7 @@ QWpageMetrics& defaultMetrics() {
 QWquestion::QWquestion(QWqBank* bank, const QWdrawTarget& target, GkWindow* owner, int16_t originX, int16_t originY)
     : originX_(originX), originY_(originY), target_(target), owner_(owner), bank_(bank) {
     metrics_ = target_.hasMetrics() ? &target_.metrics() : &defaultMetrics();
-    header_ = bank_ != nullptr ? &bank_->header : nullptr;
+    header_ = bank_ != nullptr ? &bank_->header() : nullptr;
     if (header_ != nullptr) {
         const QWlayoutRecord& l = header_->layout;
         gapToFirstChoice_ = metrics_->thousandthsToScreen(l.mcGapToChoices);
@@ -335,7 +335,7 @@ bool QWquestion::storeBody(QWitemKind kind, QWelementTable& table) {
         // An existing item whose new body could not be written has lost its
         // record: storing again makes it anew.
         if (!isNew_ &&
-            (kind == QWitemKind::Figure ? bank_->figurePosition[number_] : bank_->questionPosition[number_]) < 0)
+            (kind == QWitemKind::Figure ? bank_->figurePosition(number_) : bank_->questionPosition(number_)) < 0)
             isNew_ = true;
         return storeFailed(bankFailure());
     }
@@ -361,7 +361,9 @@ QWstatusWord QWquestion::pieceFailure() const {
 bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure, int8_t scramble) {
     if (bank_ == nullptr || number_ < 1 || number_ > kMaxQuestionNumber)
         return storeFailed(QWstatusWord::index(kIxBadArgument));
-    QWquestionEntry& entry = bank_->questionEntry(number_);
+    // The bank's attributes of the question, changed here and handed back
+    // before the store writes them.
+    QWquestionEntry entry = bank_->questionEntry(number_);
     dropEmptyPictures();
     // A table holds at most 59 entries: more items cannot be stored.
     if (totalItems() > kMaxElementEntries) return storeFailed(QWstatusWord::bank(kBankTooLarge));
@@ -370,6 +372,7 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
     if (difficulty >= 0) entry.difficulty = static_cast<uint8_t>(difficulty);
     if (figure >= 0) entry.figure = static_cast<uint8_t>(figure);
     if (scramble >= 0) entry.scramble = static_cast<uint8_t>(scramble);
+    bank_->setQuestionAttributes(number_, entry);
     QWelementTable table;
     prepareTable(table, entry.type);
     table.chapterId = static_cast<int16_t>(bank_->currentChapterId());
@@ -378,9 +381,11 @@ bool QWquestion::storeQuestion(int8_t keyWord, int8_t difficulty, int8_t figure,
     table.layout = layoutOption_;
     if (modified_ || isNew_ || leftOut_) {
         entry.layout = layoutOption_;
+        bank_->setQuestionAttributes(number_, entry);
         if (!storeBody(QWitemKind::Question, table)) return false;
     } else if (entry.layout != layoutOption_ || scramble >= 0) {
         entry.layout = layoutOption_;
+        bank_->setQuestionAttributes(number_, entry);
         int32_t offset = bank_->questionOffset(number_);
         if (offset > 0 && !bank_->writeElementTableHeader(table, offset)) return storeFailed(bankFailure());
         if (!bank_->writeQuestionIndex(0, -1, entryCount_, number_, QWnumberUse::Existing))

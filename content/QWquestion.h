@@ -206,7 +206,11 @@ public:
     const QWdrawTarget& target() const { return target_; }
     GkWindow* owner() const { return owner_; }
     QWqBank* bank() const { return bank_; }
-    QWbankHeader* header() const { return header_; }
+    const QWbankHeader* header() const { return header_; }
+    // How many columns the item is laid out for: as the bank's layout says,
+    // or one whatever it says (the answer key and sheet print in one).
+    enum class Columns { AsLayout, One };
+    void setColumns(Columns columns) { columns_ = columns; }
     const QWpageMetrics& metrics() const { return *metrics_; }
     // The file items write their pieces to: a test file's header blocks.  A
     // bank's items have none; the bank stores their bodies whole.
@@ -296,7 +300,8 @@ protected:
     QWdrawTarget target_;
     GkWindow* owner_ = nullptr;
     QWqBank* bank_ = nullptr;
-    QWbankHeader* header_ = nullptr;
+    const QWbankHeader* header_ = nullptr;
+    Columns columns_ = Columns::AsLayout;
     const QWpageMetrics* metrics_ = nullptr;
     QWblockFile* itemFile_ = nullptr;
     QWinsetPage* insetPage_ = nullptr;

@@ -193,7 +193,7 @@ void QWquestion::layoutQuestion(int shownNumber, int flags, GkPort* port) {
     const int32_t page = metrics_->printerToScreen(paper.right - paper.left);
     int32_t W = page - LM - RM;
     secondColumnX_ = 0;
-    if (l.twoColumns != 0) {
+    if (l.twoColumns != 0 && columns_ == Columns::AsLayout) {
         const int32_t G = metrics_->thousandthsToScreen(l.columnGap);
         W = (W - G) / 2;
         secondColumnX_ = static_cast<uint16_t>(G + W);
@@ -319,7 +319,7 @@ void QWquestion::layoutFigureOrHeader(GkPort* port) {
     int32_t W = metrics_->printerToScreen(paper.right - paper.left) - LM - RM;
     secondColumnX_ = 0;
     const bool fullWidth = type_ == kTypeTestHeader && number_ >= 16;
-    if (l.twoColumns != 0 && !fullWidth) {
+    if (l.twoColumns != 0 && columns_ == Columns::AsLayout && !fullWidth) {
         const int32_t G = metrics_->thousandthsToScreen(l.columnGap);
         W = (W - G) / 2;
         secondColumnX_ = static_cast<uint16_t>(G + W);

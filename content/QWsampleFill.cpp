@@ -97,7 +97,7 @@ bool QWstoreSampleQuestion(QWqBank& bank, int number, int type, int words, std::
                            int figures) {
     const bool isNew = use == QWnumberUse::New;
     // A number without a question loads as a new one of the default type.
-    const uint8_t defaultType = bank.header.layout.defaultQuestionType;
+    const uint8_t defaultType = bank.header().layout.defaultQuestionType;
     if (isNew) bank.setDefaultQuestionType(type);
     QWquestion q(&bank);
     bool loaded = q.loadQuestion(number);
@@ -139,7 +139,9 @@ bool QWstoreSampleFigure(QWqBank& bank, int number, int words, std::mt19937& rng
     if (isNew) bank.resetFigureIndex(number);
     QWquestion f(&bank);
     if (!f.loadFigure(number)) return false;
-    bank.figureEntry(number).title.set(sentence(rng, 2));
+    QWfigureEntry entry = bank.figureEntry(number);
+    entry.title.set(sentence(rng, 2));
+    bank.setFigureAttributes(number, entry);
     putText(f, 0, sentence(rng, words), rng);
     if (f.getElement(0) != nullptr) {
         for (int i = f.getElement(0)->itemCount() - 1; i >= 1; --i) f.removeItem(0, i);

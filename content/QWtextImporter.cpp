@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bank/QWbankBatch.h"
 #include "bank/QWbankMessages.h"
@@ -153,11 +156,17 @@ void QWtextImporter::finish() {
     // A list the bank could not store is told (an earlier failure has had
     // its message already).
     const bool earlierFailure = bank_.statusWord().failed();
-    const bool keyWords = grow(bank_.keyWords, highestKeyWord_);
-    if (keyWords) bank_.writeKeyWords();
-    const bool difficulties = grow(bank_.difficultyNames, highestDifficulty_);
-    if (difficulties) bank_.writeDifficulties();
-    if (!earlierFailure && QWreportWriteFailure(bank_.statusWord())) diskFailed_ = true;
+    QWstatusWord failure;
+    std::vector<std::string> keyWordList = bank_.keyWords();
+    const bool keyWords = grow(keyWordList, highestKeyWord_);
+    if (keyWords) failure = bank_.storeKeyWords(std::move(keyWordList)).status;
+    std::vector<std::string> difficultyList = bank_.difficultyNames();
+    const bool difficulties = grow(difficultyList, highestDifficulty_);
+    if (difficulties) {
+        const QWbankResult stored = bank_.storeDifficulties(std::move(difficultyList));
+        if (!failure.failed()) failure = stored.status;
+    }
+    if (!earlierFailure && QWreportWriteFailure(failure)) diskFailed_ = true;
     if (keyWords || difficulties) host_.nameListsGrew(keyWords, difficulties);
     host_.rereadCurrentChapter(QWchapterRefresh::kAllViews);
     host_.importEnded();
@@ -374,15 +383,14 @@ QWtextImporter::Step QWtextImporter::importQuestion() {
 // an unused number under the bank's defaults for new questions (which are
 // put back at once).
 bool QWtextImporter::loadNew(QWquestion& q, int type, int choices, int number) {
-    QWlayoutRecord& layout = bank_.header.layout;
-    const QWlayoutRecord saved = layout;
+    const QWlayoutRecord saved = bank_.header().layout;
+    QWlayoutRecord layout = saved;
     layout.defaultQuestionType = static_cast<uint8_t>(type);
     if (type == kTypeMultipleChoice) layout.mcChoiceCount = static_cast<int16_t>(choices);
     if (type == kTypeMatchingQuestion) layout.maChoicesPerColumn = static_cast<uint16_t>((choices + 1) / 2);
+    bank_.setLayout(layout);
     const bool loaded = q.loadQuestion(number);
-    layout.defaultQuestionType = saved.defaultQuestionType;
-    layout.mcChoiceCount = saved.mcChoiceCount;
-    layout.maChoicesPerColumn = saved.maChoicesPerColumn;
+    bank_.setLayout(saved);
     return loaded && q.type() == type && q.isNew();
 }
 
@@ -420,21 +428,21 @@ QWtextImporter::Step QWtextImporter::addAnswerAndExplanation(QWquestion& q, int 
 // The chapter the header names becomes current, added when the bank has
 // none of that name.
 QWtextImporter::Step QWtextImporter::selectChapter() {
-    const int current = bank_.currentChapter;
-    if (chapterLookedUp_ && current >= 0 && current < static_cast<int>(bank_.chapters.size()) &&
-        chapterName_ == bank_.chapters[static_cast<size_t>(current)].displayName)
+    const int current = bank_.currentChapterPosition();
+    if (chapterLookedUp_ && current >= 0 && current < static_cast<int>(bank_.chapters().size()) &&
+        chapterName_ == bank_.chapters()[static_cast<size_t>(current)].displayName)
         return Step::Go;
     chapterLookedUp_ = true;
     int position = bank_.findChapterByName(chapterName_);
     if (position < 0) {
-        if (bank_.chapterCount >= kMaxChapters) return endWith(kMsgImportChaptersFull);
+        if (bank_.chapterCount() >= kMaxChapters) return endWith(kMsgImportChaptersFull);
         position = bank_.addChapter(chapterNumber_, chapterSuffix_, "");
         if (position < 0) return chapterNotAdded();
         host_.goToChapter(position, QWchapterRefresh::kAllViews);
         host_.chapterAdded();
     }
     bank_.readChapter(position);
-    if (bank_.currentChapter != position) return chapterNotAdded();
+    if (bank_.currentChapterPosition() != position) return chapterNotAdded();
     return Step::Go;
 }
 
@@ -442,7 +450,7 @@ QWtextImporter::Step QWtextImporter::selectChapter() {
 // question there replaced), or one typed in, as the user answers or as the
 // last answer was when it was one of the first two.
 QWtextImporter::Step QWtextImporter::resolveDuplicate(int& number, bool& replace, int& loadNumber) {
-    auto taken = [&](int n) { return bank_.questionPosition[n] >= 0; };
+    auto taken = [&](int n) { return bank_.questionPosition(n) >= 0; };
     replace = false;
     loadNumber = number;
     if (!taken(number)) return Step::Go;
@@ -451,7 +459,7 @@ QWtextImporter::Step QWtextImporter::resolveDuplicate(int& number, bool& replace
         n = n >= kHighestFreeNumber ? 1 : n + 1;
         if (!taken(n)) free = n;
     }
-    const int chapterNumber = bank_.chapters[static_cast<size_t>(bank_.currentChapter)].number;
+    const int chapterNumber = bank_.chapters()[static_cast<size_t>(bank_.currentChapterPosition())].number;
     if (free == 0) return endWith(kMsgImportNumbersUsedUp, {std::to_string(chapterNumber)});
     QWduplicateAnswer answer{lastDuplicate_, 0};
     if (lastDuplicate_ != QWduplicateOption::MoveToUnused && lastDuplicate_ != QWduplicateOption::Replace) {

@@ -133,7 +133,7 @@ int32_t QWvlInsetBox::toScreenX(int32_t printerX) const {
 
 int32_t QWvlInsetBox::pageWidth() const {
     if (metrics_ == nullptr) return 0;
-    const bool guides = bank_ != nullptr && bank_->header.layout.showLeftMargin != 0;
+    const bool guides = bank_ != nullptr && bank_->header().layout.showLeftMargin != 0;
     if (guides) return toScreenX(metrics_->paperPage().right);
     const QWpageRect& printable = metrics_->printablePage();
     return toScreenX(printable.right - printable.left);
@@ -270,14 +270,14 @@ bool QWvlInsetBox::paint(const GkRectangle&) {
     GkPort port;
     if (!port.openOn(*this)) return false;
     if (question_ != nullptr && question_->type() < kFirstNonQuestionType && bank_ != nullptr) {
-        const QWlayoutRecord& l = bank_->header.layout;
+        const QWlayoutRecord& l = bank_->header().layout;
         port.setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
         // Labels stand at their page positions.
         port.context()->setWindowOrg(scrollX_, scrollY_);
         question_->drawLabels(port);
         port.context()->setWindowOrg(0, 0);
     }
-    if (bank_ != nullptr && bank_->header.layout.showLeftMargin != 0 && metrics_ != nullptr) {
+    if (bank_ != nullptr && bank_->header().layout.showLeftMargin != 0 && metrics_ != nullptr) {
         const QWpageRect& printable = metrics_->printablePage();
         const int height = gk::clientHeight(*this);
         for (int32_t edge : {printable.left, printable.right}) {

@@ -14,8 +14,9 @@ public:
     virtual ~QWappContext() = default;
 
     virtual QWqBank* bankStore() = 0;
-    // The bank's layout settings (inside the bank store's header).
-    virtual QWlayoutRecord* layoutRecord() = 0;
+    // The bank's layout settings (inside the bank store's header), to read:
+    // a change goes through the bank (QWqBank::setLayout, layoutChanged).
+    virtual const QWlayoutRecord* layoutRecord() = 0;
     // The open test, null when none.
     virtual QWtest* openTest() = 0;
     virtual QWpageMetrics& pageMetrics() = 0;

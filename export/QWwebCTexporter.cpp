@@ -87,7 +87,7 @@ QWwebCTexporter::QWwebCTexporter(QWprintHost& host) : host_(host) {
     QWappContext& app = host.appContext();
     bank_ = app.bankStore();
     test_ = app.openTest();
-    if (bank_ != nullptr) bankHeader_ = &bank_->header;
+    if (bank_ != nullptr) bankHeader_ = &bank_->header();
     if (test_ != nullptr) testHeader_ = &test_->header();
 }
 
@@ -154,7 +154,7 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
                     hasPoint(title) ? fileNameOf(title) + ".txt" : printed("C%03d.txt", chapterNumber());
                 if (!openQuestionFile(name)) break;
             }
-        } else if (chapter >= 0 && bank_->currentChapter != chapter) {
+        } else if (chapter >= 0 && bank_->currentChapterPosition() != chapter) {
             // A chapter the disk failed to give is asked for again.
             bank_->readChapter(chapter);
         }
@@ -162,12 +162,12 @@ bool QWwebCTexporter::exportTo(const std::string& location) {
             progress_->setTitle(saving + std::to_string(k + 1));
             progress_->setProgress(k, n);
         }
-        const bool present = chapter >= 0 && bank_->currentChapter == chapter && S.number >= 1 &&
-                             S.number <= kMaxQuestionNumber && bank_->questionPosition[S.number] >= 0;
+        const bool present = chapter >= 0 && bank_->currentChapterPosition() == chapter && S.number >= 1 &&
+                             S.number <= kMaxQuestionNumber && bank_->questionPosition(S.number) >= 0;
         QWquestion question(bank_, QWdrawTarget(host_.appContext().pageMetrics()));
         // A question that cannot be read is told of and dropped by the bank
         // (which may hand out an empty new one in its place).
-        if (!present || !question.loadQuestion(S.number) || bank_->questionPosition[S.number] < 0) {
+        if (!present || !question.loadQuestion(S.number) || bank_->questionPosition(S.number) < 0) {
             missing_.add(S.chapterId, S.number);
             if (onSkipped) onSkipped(S.chapterId, S.number);
             continue;
@@ -318,21 +318,21 @@ void QWwebCTexporter::fail(const std::string& name, uint32_t error) {
 
 std::string QWwebCTexporter::shortTitle() const {
     const QWchapterEntry* c =
-        bank_->currentChapter >= 0 && bank_->currentChapter < static_cast<int>(bank_->chapters.size())
-            ? &bank_->chapters[static_cast<size_t>(bank_->currentChapter)]
+        bank_->currentChapterPosition() >= 0 && bank_->currentChapterPosition() < static_cast<int>(bank_->chapters().size())
+            ? &bank_->chapters()[static_cast<size_t>(bank_->currentChapterPosition())]
             : nullptr;
     return c != nullptr ? std::string(c->displayName) : std::string();
 }
 
 int QWwebCTexporter::chapterNumber() const {
-    const int c = bank_->currentChapter;
-    return c >= 0 && c < static_cast<int>(bank_->chapters.size()) ? bank_->chapters[static_cast<size_t>(c)].number : 0;
+    const int c = bank_->currentChapterPosition();
+    return c >= 0 && c < static_cast<int>(bank_->chapters().size()) ? bank_->chapters()[static_cast<size_t>(c)].number : 0;
 }
 
 std::string QWwebCTexporter::chapterTitle() const {
-    const int c = bank_->currentChapter;
-    return c >= 0 && c < static_cast<int>(bank_->chapters.size())
-               ? bank_->chapters[static_cast<size_t>(c)].record.title.str()
+    const int c = bank_->currentChapterPosition();
+    return c >= 0 && c < static_cast<int>(bank_->chapters().size())
+               ? bank_->chapters()[static_cast<size_t>(c)].record.title.str()
                : std::string();
 }
 
@@ -342,8 +342,8 @@ std::string QWwebCTexporter::chapterId() const {
 }
 
 std::string QWwebCTexporter::keyWordText(int keyWord) const {
-    if (keyWord <= 0 || keyWord > static_cast<int>(bank_->keyWords.size())) return {};
-    return bank_->keyWords[static_cast<size_t>(keyWord - 1)];
+    if (keyWord <= 0 || keyWord > static_cast<int>(bank_->keyWords().size())) return {};
+    return bank_->keyWords()[static_cast<size_t>(keyWord - 1)];
 }
 
 std::string QWwebCTexporter::titleLine(int number, int keyWord) const {
@@ -393,7 +393,7 @@ void QWwebCTexporter::writeQuestionBody(const QWquestion& question, int figure) 
         mode_ = 1;
         number_ = static_cast<int16_t>(figure);
         QWquestion f(bank_, QWdrawTarget(host_.appContext().pageMetrics()));
-        if (bank_->figurePosition[figure] >= 0 && f.loadFigure(figure) && bank_->figurePosition[figure] >= 0) {
+        if (bank_->figurePosition(figure) >= 0 && f.loadFigure(figure) && bank_->figurePosition(figure) >= 0) {
             f.layoutFigureOrHeader(nullptr);
             if (const QWqElement* e = f.getElement(0)) writeItemsHtml(*e);
             writeLine("<HR>");

@@ -118,7 +118,7 @@ private:
 
     QWprintHost& host_;
     QWqBank* bank_ = nullptr;
-    QWbankHeader* bankHeader_ = nullptr;
+    const QWbankHeader* bankHeader_ = nullptr;
     QWtest* test_ = nullptr;
     QWtestHeader* testHeader_ = nullptr;
     int32_t position_ = 0;

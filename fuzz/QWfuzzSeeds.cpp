@@ -346,14 +346,14 @@ std::vector<std::string> sampleBodies(const std::string& path) {
     require(bank.open(path, QWbankOpen::Quiet) && bank.loadChapterList(), "the sample bank does not open");
     bank.readChapter(0);
     std::vector<std::string> out;
-    for (const QWquestionEntry& q : bank.questions) {
+    for (const QWquestionEntry& q : bank.currentQuestions()) {
         vlMemRef body = nullptr;
         QWquestionIndex record;
         require(bank.readQuestionData(q.number, body, record), "a sample question does not read");
         out.push_back(std::string(1, '\0') + bytesOf(body));
         vlDisposeMemory(body);
     }
-    for (const QWfigureEntry& f : bank.figures) {
+    for (const QWfigureEntry& f : bank.currentFigures()) {
         vlMemRef body = nullptr;
         QWfigureIndex record;
         require(bank.readFigureData(f.number, body, record), "a sample figure does not read");

@@ -113,8 +113,9 @@ void writeSampleBank(const std::string& path) {
     options.figures = 1;
     std::string problem;
     require(QWfillBank(bank, options, &problem), "the bank could not be filled");
-    bank.header.created = kSampleBankIdentity;
-    require(bank.writeHeader(), "the bank's identity could not be written");
+    QWbankHeader header = bank.header();
+    header.created = kSampleBankIdentity;
+    require(bank.changeHeader(header).ok(), "the bank's identity could not be written");
     bank.close();
 }
 

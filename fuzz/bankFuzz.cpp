@@ -101,8 +101,8 @@ void readPieces(QWqBank& bank, vlMemRef body) {
 // The current chapter's items, body by body.
 void readItems(QWqBank& bank) {
     std::vector<int> questions, figures;
-    for (const QWquestionEntry& q : bank.questions) questions.push_back(q.number);
-    for (const QWfigureEntry& f : bank.figures) figures.push_back(f.number);
+    for (const QWquestionEntry& q : bank.currentQuestions()) questions.push_back(q.number);
+    for (const QWfigureEntry& f : bank.currentFigures()) figures.push_back(f.number);
     for (int n : questions) {
         QWelementTable table;
         int32_t offset = 0;
@@ -176,11 +176,11 @@ int bankPair(const uint8_t* data, size_t size) {
         Host host;
         QWqBank bank(&host);
         if (bank.open(dataPath, QWbankOpen::Quiet)) {
-            arrangeWindows(bank.header);
+            arrangeWindows(bank.header());
             if (bank.loadChapterList()) {
-                for (int c = 0; c < bank.chapterCount; ++c) {
+                for (int c = 0; c < bank.chapterCount(); ++c) {
                     bank.readChapter(c);
-                    if (bank.currentChapter == c) readItems(bank);
+                    if (bank.currentChapterPosition() == c) readItems(bank);
                 }
             }
             bank.close();

@@ -49,8 +49,8 @@ const std::pair<std::string, std::string>& openBankFiles() {
 QWchapterPlan planAll(const QWqBank& open, const QWqBank& source) {
     QWchapterPlan plan;
     plan.start(open);
-    for (int c = 0; c < source.chapterCount && !plan.full(); ++c) {
-        QWplanEntry entry{c, source.chapters[static_cast<size_t>(c)].number, source.chapterSuffix(c)};
+    for (int c = 0; c < source.chapterCount() && !plan.full(); ++c) {
+        QWplanEntry entry{c, source.chapters()[static_cast<size_t>(c)].number, source.chapterSuffix(c)};
         if (!plan.takesAsItIs(entry)) {
             const QWplanCheck check = plan.check(std::to_string(plan.proposedNumber()), "", entry);
             if (!check.good()) continue;

@@ -94,9 +94,9 @@ int textImport(const uint8_t* data, size_t size) {
     {
         QWqBank bank(nullptr);
         require(bank.open(path, QWbankOpen::Quiet) && bank.loadChapterList(), "the bank does not open again");
-        for (int c = 0; c < bank.chapterCount; ++c) {
+        for (int c = 0; c < bank.chapterCount(); ++c) {
             bank.readChapter(c);
-            for (const QWquestionEntry& e : std::vector<QWquestionEntry>(bank.questions)) {
+            for (const QWquestionEntry& e : std::vector<QWquestionEntry>(bank.currentQuestions())) {
                 QWquestion q(&bank);
                 require(q.loadQuestion(e.number), "an imported question does not load");
             }

@@ -106,6 +106,7 @@ int QWprintJob::printKeyRow(const QWprintedRecord& r, int16_t number, QWheaderQu
     std::unique_ptr<QWquestion> q;
     if (version.printExplanations != 0 || written) {
         q = std::make_unique<QWquestion>(bank, drawTarget());
+        setItemColumns(*q);
         if (loadSelected(S, *q, chapter, referenceHandle)) {
             if (q->type() == kTypeMultipleChoice && r.answer[1] >= 1 && r.answer[1] < kNoAnswerPosition)
                 q->setAnswer(r.answer[1]);

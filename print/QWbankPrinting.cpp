@@ -108,13 +108,13 @@ std::string QWlinkedQuestionRuns(const std::vector<QWquestionEntry>& questions, 
 
 std::string QWprintJob::questionInfoLine(const QWquestionEntry& entry) const {
     std::string line(QWgetString(kStrPrintKeyWordLabel));
-    line += labelledName(bank->keyWords, entry.keyWord);
+    line += labelledName(bank->keyWords(), entry.keyWord);
     line += QWgetString(kStrPrintDifficultyLabel);
-    line += labelledName(bank->difficultyNames, entry.difficulty);
+    line += labelledName(bank->difficultyNames(), entry.difficulty);
     line += QWgetString(kStrPrintFigureLabel);
     const int f = entry.figure;
     // A link to a figure the chapter does not hold shows none.
-    if (f >= 1 && f <= kMaxFigureNumber && bank->figurePosition[f] >= 0)
+    if (f >= 1 && f <= kMaxFigureNumber && bank->figurePosition(f) >= 0)
         line += figureLabelText(QWqBank::figureLabel(f)) + " " + bank->figureEntry(f).title.str();
     else
         line += QWgetString(kStrPrintNone);
@@ -125,7 +125,7 @@ std::string QWprintJob::figureInfoLine(int number) const {
     const QWfigureEntry& figure = bank->figureEntry(number);
     std::string line(QWgetString(kStrFigurePrefix));
     line += figureLabelText(QWqBank::figureLabel(number)) + " " + figure.title.str() + ", ";
-    const std::string runs = QWlinkedQuestionRuns(bank->questions, number);
+    const std::string runs = QWlinkedQuestionRuns(bank->currentQuestions(), number);
     if (runs.empty()) {
         line += QWgetString(kStrNotLinked);
     } else {
@@ -139,7 +139,7 @@ std::string QWprintJob::figureInfoLine(int number) const {
 // ---- the command ----
 
 bool QWprintJob::beginBankCommand() {
-    if (bank == nullptr || bankHeader == nullptr || !bank->isOpen() || bank->chapterCount <= 0) return false;
+    if (bank == nullptr || bankHeader == nullptr || !bank->isOpen() || bank->chapterCount() <= 0) return false;
     // A command starts with no answer and page 1; the dialog's settings
     // last for the command.
     runResult = kRunStop;
@@ -150,7 +150,7 @@ bool QWprintJob::beginBankCommand() {
 // ---- one run ----
 
 void QWprintJob::printChapterRange() {
-    if (bank == nullptr || bank->chapterCount <= 0 || !beginOutput()) {
+    if (bank == nullptr || bank->chapterCount() <= 0 || !beginOutput()) {
         endOutput();
         return;
     }
@@ -168,7 +168,7 @@ void QWprintJob::printChapterRange() {
         area = pageRect;
     }
 
-    const int last = bank->chapterCount - 1;
+    const int last = bank->chapterCount() - 1;
     const int from = s.rangeMode != 0 ? std::clamp<int>(s.fromChapter, 0, last) : 0;
     const int to = s.rangeMode != 0 ? std::clamp<int>(s.toChapter, from, last) : last;
     runResult = kRunNext;
@@ -178,8 +178,8 @@ void QWprintJob::printChapterRange() {
         lastFigure = -1;
         bank->readChapter(c);
         // A chapter the disk cannot give is left out whole, and told of.
-        const bool chapterRead = bank->currentChapter == c;
-        if (!chapterRead) missing_.add(bank->chapters[static_cast<size_t>(c)].record.chapterId, 0);
+        const bool chapterRead = bank->currentChapterPosition() == c;
+        if (!chapterRead) missing_.add(bank->chapters()[static_cast<size_t>(c)].record.chapterId, 0);
         // Every chapter starts a page.
         if (c > from ? pageBreakPlain() == kBreakStop : !claimPage()) {
             going = false;
@@ -193,10 +193,10 @@ void QWprintJob::printChapterRange() {
         questionsOnPage = 0;
 
         // Reading a damaged question can drop it from the chapter's list.
-        const std::vector<QWquestionEntry> entries = bank->questions;
+        const std::vector<QWquestionEntry> entries = bank->currentQuestions();
         for (const QWquestionEntry& entry : entries) {
             const int f = entry.figure;
-            const bool figureHeld = f >= 1 && f <= kMaxFigureNumber && bank->figurePosition[f] >= 0;
+            const bool figureHeld = f >= 1 && f <= kMaxFigureNumber && bank->figurePosition(f) >= 0;
             if (figureHeld && s.figuresAtEnd == 0 && f != lastFigure) {
                 if (!printBankFigure(f)) {
                     going = false;
@@ -251,7 +251,7 @@ void QWprintJob::printChapterRange() {
         if (!going || runResult != kRunNext) break;
 
         // The figures not yet printed, in the chapter's figure order.
-        const std::vector<QWfigureEntry> figures = bank->figures;
+        const std::vector<QWfigureEntry> figures = bank->currentFigures();
         for (size_t i = 0; going && i < figures.size(); ++i) {
             if (i < figurePrinted.size() && figurePrinted[i] != 0) continue;
             going = printBankFigure(figures[i].number);
@@ -276,8 +276,8 @@ void QWprintJob::printChapterRange() {
 // ---- figures ----
 
 bool QWprintJob::printBankFigure(int number) {
-    if (number < 1 || number > kMaxFigureNumber || bank->figurePosition[number] < 0) return true;
-    const int position = bank->figurePosition[number];
+    if (number < 1 || number > kMaxFigureNumber || bank->figurePosition(number) < 0) return true;
+    const int position = bank->figurePosition(number);
     const int32_t infoHeight = bankSettings.printFigureInfo != 0 ? port_->fontHeight() : 0;
     QWquestion figure(bank, drawTarget());
     // A figure that cannot be read is left out, once, and told of; the run

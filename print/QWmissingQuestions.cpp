@@ -28,9 +28,9 @@ std::string QWmissingQuestions::lines(const QWqBank& bank) const {
     for (const Question& q : missing_) {
         const int position = bank.findChapter(q.chapterId);
         std::string chapter = "#" + std::to_string(q.chapterId);
-        if (position >= 0 && position < static_cast<int>(bank.chapters.size())) {
-            const char* name = bank.chapters[static_cast<size_t>(position)].displayName;
-            chapter.assign(name, strnlen(name, sizeof bank.chapters[0].displayName));
+        if (position >= 0 && position < static_cast<int>(bank.chapters().size())) {
+            const char* name = bank.chapters()[static_cast<size_t>(position)].displayName;
+            chapter.assign(name, strnlen(name, sizeof bank.chapters()[0].displayName));
         }
         if (!out.empty()) out += "\n";
         if (q.figure)

@@ -35,7 +35,7 @@ constexpr int32_t kRunResolution = 96;
 
 QWprintJob::QWprintJob(QWprintHost& host) : host_(host), app_(host.appContext()) {
     bank = app_.bankStore();
-    bankHeader = bank != nullptr ? &bank->header : nullptr;
+    bankHeader = bank != nullptr ? &bank->header() : nullptr;
     test = app_.openTest();
     testHeader = test != nullptr ? &test->header() : nullptr;
 }
@@ -61,7 +61,11 @@ vlGlobals* QWprintJob::getEngineGlobals() {
 }
 
 bool QWprintJob::twoColumns() const {
-    return bankHeader != nullptr && bankHeader->layout.twoColumns != 0;
+    return !oneColumnPart && bankHeader != nullptr && bankHeader->layout.twoColumns != 0;
+}
+
+void QWprintJob::setItemColumns(QWquestion& item) const {
+    item.setColumns(oneColumnPart ? QWquestion::Columns::One : QWquestion::Columns::AsLayout);
 }
 
 QWdrawTarget QWprintJob::drawTarget() const {
@@ -281,8 +285,8 @@ bool QWprintJob::loadSelected(const QWselectionRecord& S, QWquestion& question, 
     // The chapter by its id: list positions move as chapters come and go.
     chapter = bank->findChapter(S.chapterId);
     if (chapter >= 0) bank->readChapter(chapter);
-    const bool present = chapter >= 0 && bank->currentChapter == chapter && S.number >= 1 &&
-                         S.number <= kMaxQuestionNumber && bank->questionPosition[S.number] >= 0;
+    const bool present = chapter >= 0 && bank->currentChapterPosition() == chapter && S.number >= 1 &&
+                         S.number <= kMaxQuestionNumber && bank->questionPosition(S.number) >= 0;
     if (present && question.loadStoredQuestion(S.number, measuring)) return true;
     missing_.add(S.chapterId, S.number);
     return false;

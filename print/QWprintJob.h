@@ -387,6 +387,8 @@ private:
     // The page number's text for this page (and this version).
     std::string pageNumberText() const;
     bool twoColumns() const;
+    // An item of the part being printed is laid out for its columns.
+    void setItemColumns(QWquestion& item) const;
 
     // ---- the page state, as question drawing reads it ----
     int32_t currentY() const override { return area.top; }
@@ -403,7 +405,7 @@ private:
 
     // ---- context (set by the constructor) ----
     QWqBank* bank = nullptr;
-    QWbankHeader* bankHeader = nullptr;
+    const QWbankHeader* bankHeader = nullptr;
     QWtest* test = nullptr;
     QWtestHeader* testHeader = nullptr;
 
@@ -425,6 +427,10 @@ private:
     int32_t lastPage = kOpenEnd;
     bool onFirstPage = false;
     bool inSecondColumn = false;
+    // The part being printed goes in one column whatever the bank's layout
+    // says (the answer key and sheet); the bank's settings are never changed
+    // to print.
+    bool oneColumnPart = false;
     int32_t headerBottom = 0;
     int16_t bankPageHeight = 0;
     // The gaps of the answer key's and the statistics' tables and of the

@@ -45,13 +45,11 @@ QWbreakResult QWprintJob::pageBreakPlainTo(int32_t number) {
 }
 
 QWbreakResult QWprintJob::breakPage(bool plain, int32_t renumber) {
-    const uint8_t option = bankHeader->layout.twoColumns;
-    if (plain) {
+    // A plain break always begins a new page.
+    if (plain)
         inSecondColumn = false;
-        bankHeader->layout.twoColumns = 0;
-    }
-    if (twoColumns()) inSecondColumn = !inSecondColumn;
-    bankHeader->layout.twoColumns = option;
+    else if (twoColumns())
+        inSecondColumn = !inSecondColumn;
     if (!inSecondColumn) {
         if (mode == kPrintPreview) {
             finishSheet();
@@ -111,7 +109,7 @@ bool QWprintJob::endSheet() {
 
 QWoutputPage QWprintJob::currentPageLabel() const {
     const bool statistics = pageKind == kPageStatistics;
-    if (pageKind == kPageChapter) return {0, pageKind, page, bank->currentChapter};
+    if (pageKind == kPageChapter) return {0, pageKind, page, static_cast<int16_t>(bank->currentChapterPosition())};
     return {static_cast<int16_t>(statistics ? 0 : versionIndex + 1), pageKind, page};
 }
 
@@ -222,6 +220,7 @@ std::unique_ptr<QWheaderQuestion> QWprintJob::loadHeaderItem(int block) {
     if (test == nullptr || block < 0 || block >= kTestBlockCount || testHeader->blocks[block].elementCount == 0)
         return nullptr;
     auto header = std::make_unique<QWheaderQuestion>(bank, test, drawTarget());
+    setItemColumns(*header);
     if (!header->loadHeader(block, referenceHandle)) return headerItemMissing(block), nullptr;
     header->layoutFigureOrHeader(port_);
     return header;

@@ -39,14 +39,14 @@ void QWprintJob::countQuestion(int number) {
 
 int QWprintJob::statisticsRows(int column) const {
     if (column == kTypeColumn) return kTypeSlots;
-    const std::vector<std::string>& names = column == kKeyWordColumn ? bank->keyWords : bank->difficultyNames;
+    const std::vector<std::string>& names = column == kKeyWordColumn ? bank->keyWords() : bank->difficultyNames();
     return std::min<int>(static_cast<int>(names.size()), kCounterSlots - 1) + 1;
 }
 
 std::string QWprintJob::statisticsName(int column, int row) const {
     if (column == kTypeColumn) return std::string(QWgetString(kStrFirstTypeName + row));
     if (row == 0) return std::string(QWgetString(kStrStatisticsNone));
-    const std::vector<std::string>& names = column == kKeyWordColumn ? bank->keyWords : bank->difficultyNames;
+    const std::vector<std::string>& names = column == kKeyWordColumn ? bank->keyWords() : bank->difficultyNames();
     return names[static_cast<size_t>(row - 1)];
 }
 
@@ -128,7 +128,7 @@ int QWprintJob::printStatistics(int kind) {
     area.top += 3 * lineHeight / 2;
     if (ofBank) {
         const int from = bankSettings.rangeMode != 0 ? bankSettings.fromChapter : 0;
-        const int to = bankSettings.rangeMode != 0 ? bankSettings.toChapter : bank->chapterCount - 1;
+        const int to = bankSettings.rangeMode != 0 ? bankSettings.toChapter : bank->chapterCount() - 1;
         std::string range = std::string(QWgetString(kStrChapterPrefix)) + chapterTitle(from);
         if (to > from) range += std::string(QWgetString(kStrThrough)) + chapterTitle(to);
         if (page >= firstPage)

@@ -129,14 +129,13 @@ bool QWprintJob::printVersion() {
     // lifted for them and put back after them.
     if (page >= firstPage && (version.printAnswerKey != 0 || version.printAnswerSheet != 0)) {
         const int32_t rangeFirst = firstPage;
-        const uint8_t columnsOption = bankHeader->layout.twoColumns;
         inSecondColumn = false;
-        bankHeader->layout.twoColumns = 0;
+        oneColumnPart = true;
         firstPage = 1;
         bool ok = true;
         if (version.printAnswerKey != 0) ok = printAnswerKey() != 0;
         if (ok && runResult == kRunNext && version.printAnswerSheet != 0) ok = printAnswerSheet();
-        bankHeader->layout.twoColumns = columnsOption;
+        oneColumnPart = false;
         firstPage = rangeFirst;
         if (!ok) return false;
     }
@@ -278,9 +277,9 @@ bool QWprintJob::printSection(int n, int section, bool first) {
 }
 
 std::string QWprintJob::chapterTitle(int position) const {
-    if (bank == nullptr || position < 0 || position >= static_cast<int>(bank->chapters.size())) return {};
-    const char* name = bank->chapters[static_cast<size_t>(position)].displayName;
-    return std::string(name, strnlen(name, sizeof bank->chapters[0].displayName));
+    if (bank == nullptr || position < 0 || position >= static_cast<int>(bank->chapters().size())) return {};
+    const char* name = bank->chapters()[static_cast<size_t>(position)].displayName;
+    return std::string(name, strnlen(name, sizeof bank->chapters()[0].displayName));
 }
 
 void QWprintJob::drawGroupInfo(QWquestion& figure, int firstNumber, int lastNumber, int32_t height) {

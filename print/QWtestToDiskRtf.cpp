@@ -358,7 +358,7 @@ void QWprintJob::writeRtfFileStart(int& done, int& total) {
         const QWselectionRecord& S = testHeader->selections[i];
         const int chapter = bank->findChapter(S.chapterId);
         if (chapter >= 0) bank->readChapter(chapter);
-        if (chapter >= 0 && bank->currentChapter == chapter) {
+        if (chapter >= 0 && bank->currentChapterPosition() == chapter) {
             QWquestion question(bank, QWdrawTarget(metrics()));
             if (question.loadStoredQuestion(S.number)) {
                 question.layoutQuestion(1, 0, nullptr);
@@ -611,7 +611,7 @@ void QWprintJob::writeRtfAnswerKey(const std::string& charFormat) {
         const QWselectionRecord& S = testHeader->selections[r.selection];
         writeOut(kKeyRow);
         const int chapter = bank->findChapter(S.chapterId);
-        const std::string name = chapter >= 0 ? bank->chapters[static_cast<size_t>(chapter)].displayName : "?";
+        const std::string name = chapter >= 0 ? bank->chapters()[static_cast<size_t>(chapter)].displayName : "?";
         std::string line = "\\intbl\\qc " + esc(name) + "-" + std::to_string(S.number) + "\\cell " +
                            std::to_string(testNumber++) + "\\cell\\ql ";
         if (r.answer[0] != 0) {

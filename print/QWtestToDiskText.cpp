@@ -157,13 +157,13 @@ void QWprintJob::writeTaggedHeader(int record, int selection, const QWquestionEn
     const QWselectionRecord& S = testHeader->selections[selection];
     const QWprintedRecord& r = printedList[static_cast<size_t>(std::clamp(record, 0, kMaxPrinted - 1))];
     std::string line = "\\" + std::string(QWtagOfType(entry.type));
-    const int chapter = bank->currentChapter;
+    const int chapter = bank->currentChapterPosition();
     if (chapter != lastChapter) {
         // The first tag line keeps line breaks and leaves choices unscrambled
         // unless a question says otherwise.
         if (lastChapter < 0) line += " U Sc None";
         line += " C ";
-        line += bank->chapters[static_cast<size_t>(chapter)].displayName;
+        line += bank->chapters()[static_cast<size_t>(chapter)].displayName;
         lastChapter = static_cast<int16_t>(chapter);
         lastQuestion = -1;
     }
@@ -261,7 +261,7 @@ void QWprintJob::writeTextAnswerKey() {
             if (version.keyHeaders != 0) writeHeaderItemText(S.section);
         }
         const int chapter = bank->findChapter(S.chapterId);
-        std::string line = chapter >= 0 ? bank->chapters[static_cast<size_t>(chapter)].displayName : "?";
+        std::string line = chapter >= 0 ? bank->chapters()[static_cast<size_t>(chapter)].displayName : "?";
         line += " " + std::to_string(S.number);
         if (r.keyWord != 0 || r.difficulty != 0 || r.figure != 0) {
             // The bank's own letters: a-z, then A-Z.

@@ -14,21 +14,21 @@
 namespace {
 
 bool strongFigureOf(QWqBank& bank, int figure) {
-    if (figure <= 0 || figure > kMaxFigureNumber || bank.figurePosition[figure] < 0) return false;
+    if (figure <= 0 || figure > kMaxFigureNumber || bank.figurePosition(figure) < 0) return false;
     return bank.figureEntry(figure).strongLink != 0;
 }
 
 // Loads a chapter and hands the current one back when it goes.
 class ChapterVisit {
 public:
-    explicit ChapterVisit(QWqBank& bank) : bank_(bank), saved_(bank.currentChapter) {}
+    explicit ChapterVisit(QWqBank& bank) : bank_(bank), saved_(bank.currentChapterPosition()) {}
     ~ChapterVisit() {
-        if (saved_ >= 0 && saved_ < bank_.chapterCount && bank_.currentChapter != saved_) bank_.readChapter(saved_);
+        if (saved_ >= 0 && saved_ < bank_.chapterCount() && bank_.currentChapterPosition() != saved_) bank_.readChapter(saved_);
     }
     ChapterVisit(const ChapterVisit&) = delete;
     ChapterVisit& operator=(const ChapterVisit&) = delete;
     void load(int position) {
-        if (bank_.currentChapter != position) bank_.readChapter(position);
+        if (bank_.currentChapterPosition() != position) bank_.readChapter(position);
     }
 
 private:
@@ -47,7 +47,7 @@ int32_t QWautoRow::total() const {
 std::vector<QWautoRow> QWautoRows(QWtest& test, bool useHardLinked, int32_t& total) {
     total = 0;
     QWqBank& bank = *test.bank();
-    const int chapters = std::min<int>(static_cast<int>(bank.chapters.size()), kMaxChapters);
+    const int chapters = std::min<int>(static_cast<int>(bank.chapters().size()), kMaxChapters);
     std::vector<std::array<int32_t, kQuestionTypes>> sums(static_cast<size_t>(chapters));
     const QWtestHeader& h = test.header();
     for (int i = 0; i < h.numberInUse && i < kMaxSelections; ++i) {
@@ -64,13 +64,13 @@ std::vector<QWautoRow> QWautoRows(QWtest& test, bool useHardLinked, int32_t& tot
             if (!useHardLinked) {
                 visit.load(c);
                 const int id = bank.currentChapterId();
-                for (int p = 0; p < static_cast<int>(bank.questions.size()); ++p) {
-                    const QWquestionEntry& q = bank.questions[static_cast<size_t>(p)];
+                for (int p = 0; p < static_cast<int>(bank.currentQuestions().size()); ++p) {
+                    const QWquestionEntry& q = bank.currentQuestions()[static_cast<size_t>(p)];
                     if (q.type >= kQuestionTypes || !strongFigureOf(bank, q.figure) || test.isSelected(p, id)) continue;
                     --sum[q.type];
                 }
             }
-            const QWchapterRecord& record = bank.chapters[static_cast<size_t>(c)].record;
+            const QWchapterRecord& record = bank.chapters()[static_cast<size_t>(c)].record;
             QWautoRow& row = rows[static_cast<size_t>(c)];
             row.chapter = static_cast<int16_t>(c);
             for (int t = 0; t < kQuestionTypes; ++t)
@@ -84,7 +84,7 @@ std::vector<QWautoRow> QWautoRows(QWtest& test, bool useHardLinked, int32_t& tot
 }
 
 std::string QWautoRowLine(const QWqBank& bank, const QWautoRow& row) {
-    const QWchapterEntry& e = bank.chapters[static_cast<size_t>(row.chapter)];
+    const QWchapterEntry& e = bank.chapters()[static_cast<size_t>(row.chapter)];
     std::vector<std::string> values{e.displayName, std::to_string(e.record.questionCount), std::to_string(row.total())};
     for (int16_t c : row.counts) values.push_back(std::to_string(c));
     values.emplace_back(e.record.title.view());
@@ -147,15 +147,15 @@ int32_t QWautoPicker::chapterCount(int chapter) const {
 }
 
 int QWautoPicker::strongFigure(int position) const {
-    const int f = bank_.questions[static_cast<size_t>(position)].figure;
+    const int f = bank_.currentQuestions()[static_cast<size_t>(position)].figure;
     return strongFigureOf(bank_, f) ? f : 0;
 }
 
 bool QWautoPicker::isCandidate(int position) const {
-    const QWquestionEntry& q = bank_.questions[static_cast<size_t>(position)];
+    const QWquestionEntry& q = bank_.currentQuestions()[static_cast<size_t>(position)];
     if (q.type >= kQuestionTypes || (criteria_.typeMask & (1u << q.type)) == 0) return false;
     // A key word past the bank's list reads as none.
-    const int k = q.keyWord <= bank_.keyWords.size() ? q.keyWord : 0;
+    const int k = q.keyWord <= bank_.keyWords().size() ? q.keyWord : 0;
     if ((criteria_.keyWordSet & (uint64_t{1} << k)) == 0) return false;
     const int d = static_cast<int8_t>(q.difficulty);
     const int level = criteria_.difficultyIndex + 1;
@@ -179,7 +179,7 @@ std::vector<int16_t> QWautoPicker::candidates(int32_t* questions) const {
     std::vector<int16_t> entries;
     std::array<bool, kMaxFigureNumber + 1> groupListed{};
     int32_t counted = 0;
-    const int n = std::min<int>(static_cast<int>(bank_.questions.size()), kMaxQuestionNumber);
+    const int n = std::min<int>(static_cast<int>(bank_.currentQuestions().size()), kMaxQuestionNumber);
     for (int p = 0; p < n; ++p) {
         if (!isCandidate(p)) continue;
         ++counted;
@@ -201,7 +201,7 @@ int32_t QWautoPicker::countPass(uint32_t ticks) {
     total_ = 0;
     ChapterVisit visit(bank_);
     for (const QWautoRow& row : rows_) {
-        if (row.chapter < 0 || row.chapter >= bank_.chapterCount) continue;
+        if (row.chapter < 0 || row.chapter >= bank_.chapterCount()) continue;
         visit.load(row.chapter);
         int32_t count = 0;
         static_cast<void>(candidates(&count));  // only the count is wanted here
@@ -218,8 +218,8 @@ int QWautoPicker::pickPass(int32_t requested, uint32_t ticks) {
     int32_t total = total_;
     for (const QWautoRow& row : rows_) {
         if (requested <= 0 || total <= 0) break;
-        if (row.chapter < 0 || row.chapter >= bank_.chapterCount) continue;
-        if (bank_.currentChapter != row.chapter) bank_.readChapter(row.chapter);
+        if (row.chapter < 0 || row.chapter >= bank_.chapterCount()) continue;
+        if (bank_.currentChapterPosition() != row.chapter) bank_.readChapter(row.chapter);
         std::vector<int16_t> entries = candidates();
         int n = static_cast<int>(entries.size());
         if (observer_ != nullptr) observer_->candidates(row.chapter, entries);
@@ -238,10 +238,10 @@ int QWautoPicker::pickPass(int32_t requested, uint32_t ticks) {
             const int16_t entry = entries[static_cast<size_t>(j)];
             if (entry >= 0) {
                 if (!test_.addQuestion(entry)) {
-                    if (observer_ != nullptr) observer_->refused(bank_.questions[static_cast<size_t>(entry)].number);
+                    if (observer_ != nullptr) observer_->refused(bank_.currentQuestions()[static_cast<size_t>(entry)].number);
                     return test_.header().numberInUse - before;
                 }
-                if (observer_ != nullptr) observer_->picked(bank_.questions[static_cast<size_t>(entry)].number);
+                if (observer_ != nullptr) observer_->picked(bank_.currentQuestions()[static_cast<size_t>(entry)].number);
             } else {
                 const int inUse = test_.header().numberInUse;
                 if (!test_.addFigureQuestions(-entry)) {

@@ -44,11 +44,11 @@ bool QWgridModel::setRowHeight(int, int) { return false; }
 bool QWgridModel::setColumnWidth(int, int) { return false; }
 
 int QWgridModel::questionCount() const {
-    return host_ != nullptr ? static_cast<int>(host_->bank().questions.size()) : 0;
+    return host_ != nullptr ? static_cast<int>(host_->bank().currentQuestions().size()) : 0;
 }
 
 int QWgridModel::tileCount() const {
-    return host_ != nullptr ? questionCount() + static_cast<int>(host_->bank().figures.size()) : 0;
+    return host_ != nullptr ? questionCount() + static_cast<int>(host_->bank().currentFigures().size()) : 0;
 }
 
 void QWgridModel::layOut(int width, int height) {
@@ -76,7 +76,7 @@ QWgridModel::Tile QWgridModel::tile(int t) const {
     out.color = test != nullptr && test->isTestOpen() ? static_cast<uint32_t>(test->tileColor(t)) & 0xFFFFFFu : kWhite;
     const int q = questionCount();
     if (t < q) {
-        const QWquestionEntry& entry = bank.questions[static_cast<size_t>(t)];
+        const QWquestionEntry& entry = bank.currentQuestions()[static_cast<size_t>(t)];
         out.kind = Tile::kQuestion;
         out.number = entry.number;
         out.position = t;
@@ -89,7 +89,7 @@ QWgridModel::Tile QWgridModel::tile(int t) const {
         if (entry.figure != 0) out.code[2] = static_cast<char>(QWqBank::figureLabel(entry.figure) & 0xFF);
         return out;
     }
-    const QWfigureEntry& figure = bank.figures[static_cast<size_t>(t - q)];
+    const QWfigureEntry& figure = bank.currentFigures()[static_cast<size_t>(t - q)];
     out.kind = Tile::kFigure;
     out.number = figure.number;
     out.position = t - q;
@@ -157,7 +157,7 @@ QWgridView::QWgridView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& pla
     table_->onCellEntered([this](int row, int column) { tileEntered(row, column); });
     table_->onCellLeft([this](int row, int column) { return tileLeft(row, column); });
     table_->onCellDoubleClicked([this](int row, int column) { tileDoubleClicked(row, column); });
-    reload(host.bank().currentChapter);
+    reload(host.bank().currentChapterPosition());
     gk::setFocus(*table_);
 }
 
@@ -182,10 +182,10 @@ void QWgridView::relayOut() {
 
 void QWgridView::reload(int chapter) {
     QWqBank& bank = host_->bank();
-    if (chapter >= 0 && chapter < bank.chapterCount && chapter != bank.currentChapter) bank.readChapter(chapter);
+    if (chapter >= 0 && chapter < bank.chapterCount() && chapter != bank.currentChapterPosition()) bank.readChapter(chapter);
     layOut(-1);
     const int q = model_->questionCount();
-    if (bank.header.layout.startAtLastQuestion != 0 && q > 0) {
+    if (bank.header().layout.startAtLastQuestion != 0 && q > 0) {
         selectTile(q - 1);
         table_->setFirstRow(table_->lastFirstRow());
     } else {
@@ -236,8 +236,8 @@ bool QWtoggleTile(QWtestHost& host, const QWgridModel::Tile& shown, QWtableView*
     if (test == nullptr || !test->isTestOpen()) return false;
     const QWqBank& bank = host.bank();
     if (shown.kind == QWgridModel::Tile::kQuestion) {
-        const int figure = bank.questions[static_cast<size_t>(shown.position)].figure;
-        const int figurePosition = figure > 0 && figure <= kMaxFigureNumber ? bank.figurePosition[figure] : -1;
+        const int figure = bank.currentQuestions()[static_cast<size_t>(shown.position)].figure;
+        const int figurePosition = figure > 0 && figure <= kMaxFigureNumber ? bank.figurePosition(figure) : -1;
         if (figurePosition >= 0)
             test->toggleFigureGroup(figurePosition, shown.position, view);
         else
@@ -280,8 +280,8 @@ bool QWgridView::deleteTile(GkObject*) {
 
 std::string QWgridView::headingLine1() const {
     const QWqBank& bank = host_->bank();
-    if (bank.currentChapter < 0 || bank.currentChapter >= static_cast<int>(bank.chapters.size())) return {};
-    const QWchapterEntry& chapter = bank.chapters[static_cast<size_t>(bank.currentChapter)];
+    if (bank.currentChapterPosition() < 0 || bank.currentChapterPosition() >= static_cast<int>(bank.chapters().size())) return {};
+    const QWchapterEntry& chapter = bank.chapters()[static_cast<size_t>(bank.currentChapterPosition())];
     std::string pattern(QWgetString(kStrGridChapterLine));
     if (chapter.record.title.empty())
         if (const size_t comma = pattern.find(", "); comma != std::string::npos) pattern.erase(comma, 2);
@@ -289,9 +289,9 @@ std::string QWgridView::headingLine1() const {
     if (count == 1 && !pattern.empty() && pattern.back() == 's') pattern.pop_back();
     const std::string name(chapter.displayName, strnlen(chapter.displayName, sizeof chapter.displayName));
     std::string line = QWformatText(pattern, {name, chapter.record.title.view(), std::to_string(count)});
-    if (const QWtest* test = host_->openTest(); test != nullptr && test->isTestOpen() && bank.currentChapter < kMaxChapters)
+    if (const QWtest* test = host_->openTest(); test != nullptr && test->isTestOpen() && bank.currentChapterPosition() < kMaxChapters)
         line = QWformatText(QWgetString(kStrGridSelectedLine),
-                            {line, std::to_string(test->chapterCounts[static_cast<size_t>(bank.currentChapter)])});
+                            {line, std::to_string(test->chapterCounts[static_cast<size_t>(bank.currentChapterPosition())])});
     return line + ".";
 }
 

@@ -265,7 +265,7 @@ void QWtest::failCreate() {
 
 void QWtest::setOtherSectionColor() {
     otherSectionColor_ = kLightGreyRgb;
-    if (bank_ != nullptr && bank_->header.highlightColor == kLightGreyRgb) otherSectionColor_ = kDarkGrey;
+    if (bank_ != nullptr && bank_->header().highlightColor == kLightGreyRgb) otherSectionColor_ = kDarkGrey;
 }
 
 void QWtest::clearWorkTables() {
@@ -315,7 +315,7 @@ void QWtest::initHeader(bool isNew) {
     clearWorkTables();
     host_.refreshStrips();
     if (!isNew) return;
-    uint8_t answerLocation = bank_ != nullptr ? bank_->header.answerLocation : 1;
+    uint8_t answerLocation = bank_ != nullptr ? bank_->header().answerLocation : 1;
     QWsetTestDefaults(header_, answerLocation);
     getSectionInfo(header_.blocks[0], Section::New);
     header_.sectionCount = 1;
@@ -483,7 +483,7 @@ bool QWtest::findBank(std::string& tried) {
 bool QWtest::reconcileWithBank() {
     dropped_.clear();
     QWqBank& bank = *bank_;
-    if (header_.bankIdentity != bank.header.created) {
+    if (header_.bankIdentity != bank.header().created) {
         host_.tell({kMsgTestOfOtherBank, {qwsys::pathToText(bank.dataPath()), header_.bankName.str()}});
         return false;
     }
@@ -504,7 +504,7 @@ bool QWtest::reconcileWithBank() {
     for (auto i = twice.rbegin(); i != twice.rend(); ++i) dropRecord(*i);
     if (!twice.empty()) host_.tell({kMsgTestSelectedTwice, {qwsys::pathToText(path_)}});
 
-    const int remembered = bank.currentChapter;
+    const int remembered = bank.currentChapterPosition();
     bool asked = false;
     // Asks once before the first drop; false when the user cancelled.
     auto drop = [&](int i) {
@@ -546,13 +546,13 @@ bool QWtest::reconcileWithBank() {
         for (int i = header_.numberInUse - 1; i >= 0; --i) {
             QWselectionRecord& r = header_.selections[i];
             if (r.chapterPosition != p) continue;
-            int q = bank.currentChapter == p ? bank.questionPosition[r.number] : -1;
-            if (q < 0 || q >= static_cast<int>(bank.questions.size()) ||
-                bank.questions[static_cast<size_t>(q)].type != r.type) {
+            int q = bank.currentChapterPosition() == p ? bank.questionPosition(r.number) : -1;
+            if (q < 0 || q >= static_cast<int>(bank.currentQuestions().size()) ||
+                bank.currentQuestions()[static_cast<size_t>(q)].type != r.type) {
                 if (!drop(i)) return finish(false);
                 continue;
             }
-            int figure = bank.questions[static_cast<size_t>(q)].figure;
+            int figure = bank.currentQuestions()[static_cast<size_t>(q)].figure;
             r.figure = static_cast<uint8_t>(figure <= kMaxFigureNumber ? figure : 0);
             if (r.figure != 0) r.keepOrder = bank.figureEntry(r.figure).keepQuestionOrder;
         }
@@ -606,7 +606,7 @@ bool QWtest::save() {
         // A folder the field cannot hold is stored empty: the bank is then
         // looked for beside the test.
         h.bankFolder.set(folder.size() <= kMaxBankFolder ? folder : std::string());
-        h.bankIdentity = bank_->header.created;
+        h.bankIdentity = bank_->header().created;
     }
     // Nothing the header on disk points to is touched before the new header
     // is written, so a failure leaves the file as it was.

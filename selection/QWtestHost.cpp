@@ -55,7 +55,7 @@ bool QWwindowlessTestHost::confirmDropMissingQuestions(const std::string& bankPa
 QWsaveChoice QWwindowlessTestHost::askSaveTestChanges(const std::string& path) { return QWaskSaveTestChanges(path); }
 
 void QWwindowlessTestHost::goToChapter(int position, QWchapterRefresh) {
-    if (position == kCurrentChapter || (position >= 0 && position < bank_->chapterCount)) bank_->readChapter(position);
+    if (position == kCurrentChapter || (position >= 0 && position < bank_->chapterCount())) bank_->readChapter(position);
 }
 
 std::unique_ptr<GkMenu> QWwindowlessTestHost::loadTestMenu() { return std::make_unique<GkMenu>(); }

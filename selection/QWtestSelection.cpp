@@ -50,31 +50,31 @@ void QWtest::removeDeletedChapter(int chapterId) {
 }
 
 bool QWtest::isSelected(int position, int chapterId) const {
-    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size())) return false;
-    return findRecord(bank_->questions[static_cast<size_t>(position)].number, chapterId) >= 0;
+    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->currentQuestions().size())) return false;
+    return findRecord(bank_->currentQuestions()[static_cast<size_t>(position)].number, chapterId) >= 0;
 }
 
 // ---- single questions ---------------------------------------------------------------------
 
 bool QWtest::addQuestion(int position) {
-    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size()) ||
-        bank_->currentChapter < 0)
+    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->currentQuestions().size()) ||
+        bank_->currentChapterPosition() < 0)
         return false;
     if (header_.numberInUse >= kMaxSelections) {
         host_.tell({kMsgSelectionFull, {std::to_string(kMaxSelections)}});
         return false;
     }
     const int section = header_.currentSection;
-    const QWquestionEntry& q = bank_->questions[static_cast<size_t>(position)];
+    const QWquestionEntry& q = bank_->currentQuestions()[static_cast<size_t>(position)];
     ++header_.blocks[section].questionCount;
     positionSections[static_cast<size_t>(position)] = static_cast<uint8_t>(section);
-    ++chapterCounts[static_cast<size_t>(bank_->currentChapter)];
+    ++chapterCounts[static_cast<size_t>(bank_->currentChapterPosition())];
 
     QWselectionRecord& r = header_.selections[header_.numberInUse];
     r = QWselectionRecord{};
     r.number = q.number;
     r.chapterId = static_cast<int16_t>(bank_->currentChapterId());
-    r.chapterPosition = bank_->currentChapter;
+    r.chapterPosition = bank_->currentChapterPosition();
     r.type = q.type;
     r.section = static_cast<uint8_t>(section);
     r.figure = q.figure <= kMaxFigureNumber ? q.figure : 0;
@@ -87,7 +87,7 @@ bool QWtest::addQuestion(int position) {
 }
 
 bool QWtest::toggleQuestion(int position, Refresh refresh, QWtableView* view) {
-    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size())) return false;
+    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->currentQuestions().size())) return false;
     const int section = header_.currentSection;
     const uint8_t holder = positionSections[static_cast<size_t>(position)];
     if (holder == kNotSelected) {
@@ -95,9 +95,9 @@ bool QWtest::toggleQuestion(int position, Refresh refresh, QWtableView* view) {
     } else if (holder != section) {
         return false;
     } else {
-        int index = findRecord(bank_->questions[static_cast<size_t>(position)].number, bank_->currentChapterId());
+        int index = findRecord(bank_->currentQuestions()[static_cast<size_t>(position)].number, bank_->currentChapterId());
         if (index >= 0) removeRecord(index);
-        int16_t& count = chapterCounts[static_cast<size_t>(bank_->currentChapter)];
+        int16_t& count = chapterCounts[static_cast<size_t>(bank_->currentChapterPosition())];
         if (count > 0) --count;
         positionSections[static_cast<size_t>(position)] = kNotSelected;
     }
@@ -115,8 +115,8 @@ int QWtest::collectFigureQuestions(int figure, int16_t* list) {
     if (bank_ == nullptr || figure <= 0) return 0;
     const int id = bank_->currentChapterId();
     int listed = 0;
-    for (int p = 0; p < static_cast<int>(bank_->questions.size()); ++p) {
-        if (bank_->questions[static_cast<size_t>(p)].figure != figure || isSelected(p, id)) continue;
+    for (int p = 0; p < static_cast<int>(bank_->currentQuestions().size()); ++p) {
+        if (bank_->currentQuestions()[static_cast<size_t>(p)].figure != figure || isSelected(p, id)) continue;
         if (header_.numberInUse + listed > kMaxSelections - 1) {
             host_.tell({kMsgLinkedGroupTooLarge, {std::to_string(kMaxSelections)}});
             return 0;
@@ -134,9 +134,9 @@ int QWtest::countFigureQuestionsInSection(int figure, int16_t* list) {
         const QWselectionRecord& r = header_.selections[i];
         if (r.section != header_.currentSection || static_cast<uint16_t>(r.chapterId) != id) continue;
         if (r.number < 0 || r.number > kMaxQuestionNumber) continue;
-        int p = bank_->questionPosition[r.number];
-        if (p < 0 || p >= static_cast<int>(bank_->questions.size())) continue;
-        if (bank_->questions[static_cast<size_t>(p)].figure != figure) continue;
+        int p = bank_->questionPosition(r.number);
+        if (p < 0 || p >= static_cast<int>(bank_->currentQuestions().size())) continue;
+        if (bank_->currentQuestions()[static_cast<size_t>(p)].figure != figure) continue;
         if (list != nullptr) list[listed] = static_cast<int16_t>(p);
         ++listed;
     }
@@ -145,9 +145,9 @@ int QWtest::countFigureQuestionsInSection(int figure, int16_t* list) {
 
 bool QWtest::toggleFigureGroup(int figurePosition, int position, QWtableView* view) {
     if (bank_ == nullptr) return false;
-    const int questionCount = static_cast<int>(bank_->questions.size());
-    const bool hasFigure = figurePosition >= 0 && figurePosition < static_cast<int>(bank_->figures.size());
-    const QWfigureEntry& fig = hasFigure ? bank_->figures[static_cast<size_t>(figurePosition)] : bank_->newFigure;
+    const int questionCount = static_cast<int>(bank_->currentQuestions().size());
+    const bool hasFigure = figurePosition >= 0 && figurePosition < static_cast<int>(bank_->currentFigures().size());
+    const QWfigureEntry& fig = hasFigure ? bank_->currentFigures()[static_cast<size_t>(figurePosition)] : bank_->newFigureEntry();
     const int f = hasFigure ? fig.number : 0;
     const uint16_t bit = sectionBit(header_.currentSection);
     const int figureTile = questionCount + figurePosition;
@@ -184,10 +184,10 @@ bool QWtest::toggleFigureGroup(int figurePosition, int position, QWtableView* vi
 
 void QWtest::toggleQuestionByNumber(int number) {
     if (bank_ == nullptr || number < 1 || number > kMaxQuestionNumber) return;
-    int p = bank_->questionPosition[number];
-    if (p < 0 || p >= static_cast<int>(bank_->questions.size())) return;
-    int figure = bank_->questions[static_cast<size_t>(p)].figure;
-    int fpos = figure > 0 && figure <= kMaxFigureNumber ? bank_->figurePosition[figure] : -1;
+    int p = bank_->questionPosition(number);
+    if (p < 0 || p >= static_cast<int>(bank_->currentQuestions().size())) return;
+    int figure = bank_->currentQuestions()[static_cast<size_t>(p)].figure;
+    int fpos = figure > 0 && figure <= kMaxFigureNumber ? bank_->figurePosition(figure) : -1;
     (void)toggleFigureGroup(fpos, p, nullptr);  // whether the group changed is not needed here
 }
 
@@ -211,11 +211,11 @@ void QWtest::followStoredQuestion(const StoredQuestion& stored) {
     if (bank_ == nullptr || position < 0) return;
     const int chapter = bank_->currentChapterId();
     const auto positionOf = [this](int figure) {
-        return figure >= 1 && figure <= kMaxFigureNumber ? bank_->figurePosition[figure] : -1;
+        return figure >= 1 && figure <= kMaxFigureNumber ? bank_->figurePosition(figure) : -1;
     };
     const auto strongAt = [this](int figurePosition) {
-        return figurePosition >= 0 && figurePosition < static_cast<int>(bank_->figures.size()) &&
-               bank_->figures[static_cast<size_t>(figurePosition)].strongLink != 0;
+        return figurePosition >= 0 && figurePosition < static_cast<int>(bank_->currentFigures().size()) &&
+               bank_->currentFigures()[static_cast<size_t>(figurePosition)].strongLink != 0;
     };
     const auto inSection = [this](int figure) {
         return figure >= 1 && figure <= kMaxFigureNumber &&
@@ -253,8 +253,8 @@ void QWtest::followStoredQuestion(const StoredQuestion& stored) {
 // The question's record takes its new link, so that it prints with its new
 // figure; the figures' marks are then those the records give.
 void QWtest::updateFigureAfterEdit(int position) {
-    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size())) return;
-    const QWquestionEntry& q = bank_->questions[static_cast<size_t>(position)];
+    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->currentQuestions().size())) return;
+    const QWquestionEntry& q = bank_->currentQuestions()[static_cast<size_t>(position)];
     const int f = q.figure <= kMaxFigureNumber ? q.figure : 0;
     int index = findRecord(q.number, bank_->currentChapterId());
     if (index >= 0) {
@@ -268,10 +268,10 @@ void QWtest::updateFigureAfterEdit(int position) {
     }
     const auto before = figureSections;
     recount(QWviewChapters::kCurrent);
-    const int questionCount = static_cast<int>(bank_->questions.size());
+    const int questionCount = static_cast<int>(bank_->currentQuestions().size());
     for (int g = 1; g <= kMaxFigureNumber; ++g) {
         if (before[static_cast<size_t>(g)] == figureSections[static_cast<size_t>(g)]) continue;
-        int fpos = bank_->figurePosition[g];
+        int fpos = bank_->figurePosition(g);
         if (fpos >= 0) host_.redrawTile(questionCount + fpos, nullptr);
     }
 }
@@ -307,15 +307,15 @@ void QWtest::setFigureLinkFlag(int figure, uint8_t value) {
 // ---- whole chapters and unselecting ---------------------------------------------------------
 
 void QWtest::selectChapterQuestions(int kind) {
-    if (bank_ == nullptr || bank_->currentChapter < 0) return;
+    if (bank_ == nullptr || bank_->currentChapterPosition() < 0) return;
     bool warned = false;
-    for (int p = 0; p < static_cast<int>(bank_->questions.size()); ++p) {
+    for (int p = 0; p < static_cast<int>(bank_->currentQuestions().size()); ++p) {
         if (positionSections[static_cast<size_t>(p)] != kNotSelected) continue;
-        const QWquestionEntry& q = bank_->questions[static_cast<size_t>(p)];
+        const QWquestionEntry& q = bank_->currentQuestions()[static_cast<size_t>(p)];
         bool odd = (q.number & 1) != 0;
         if ((kind == kOddNumbers && !odd) || (kind == kEvenNumbers && odd)) continue;
         if ((kind == kOddNumbers || kind == kEvenNumbers) && q.figure != 0 && q.figure <= kMaxFigureNumber &&
-            bank_->figurePosition[q.figure] >= 0 && bank_->figureEntry(q.figure).strongLink != 0) {
+            bank_->figurePosition(q.figure) >= 0 && bank_->figureEntry(q.figure).strongLink != 0) {
             if (!warned) host_.tell({kMsgHardLinkedChapter, {}});
             warned = true;
             continue;
@@ -360,8 +360,8 @@ void QWtest::unselect(int kind, Refresh refresh) {
 // ---- edits of the bank ----------------------------------------------------------------------
 
 bool QWtest::deleteQuestionFromBank(int position) {
-    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->questions.size())) return false;
-    const int number = bank_->questions[static_cast<size_t>(position)].number;
+    if (bank_ == nullptr || position < 0 || position >= static_cast<int>(bank_->currentQuestions().size())) return false;
+    const int number = bank_->currentQuestions()[static_cast<size_t>(position)].number;
     const bool deleted = bank_->deleteQuestion(number);
     // The chapter's lists follow the bank either way.
     bank_->readChapter(kCurrentChapter);
@@ -419,10 +419,10 @@ void QWtest::recount(QWviewChapters chapters) {
             r.chapterPosition = static_cast<int16_t>(chapter);
             ++chapterCounts[static_cast<size_t>(chapter)];
             if (static_cast<uint16_t>(r.chapterId) != id || r.number < 0 || r.number > kMaxQuestionNumber) continue;
-            int p = bank_->questionPosition[r.number];
-            if (p < 0 || p >= static_cast<int>(bank_->questions.size()) || p >= kMaxQuestionNumber) continue;
+            int p = bank_->questionPosition(r.number);
+            if (p < 0 || p >= static_cast<int>(bank_->currentQuestions().size()) || p >= kMaxQuestionNumber) continue;
             positionSections[static_cast<size_t>(p)] = r.section;
-            int f = bank_->questions[static_cast<size_t>(p)].figure;
+            int f = bank_->currentQuestions()[static_cast<size_t>(p)].figure;
             if (f > 0 && f <= kMaxFigureNumber && r.section < kMaxSections) figureSections[f] |= sectionBit(r.section);
         }
     }
@@ -431,19 +431,19 @@ void QWtest::recount(QWviewChapters chapters) {
 
 int32_t QWtest::tileColor(int tile) const {
     if (bank_ == nullptr || tile < 0) return kWhite;
-    const int questionCount = static_cast<int>(bank_->questions.size());
+    const int questionCount = static_cast<int>(bank_->currentQuestions().size());
     const int section = header_.currentSection;
     if (tile < questionCount) {
         if (tile >= kMaxQuestionNumber) return kWhite;
         uint8_t holder = positionSections[static_cast<size_t>(tile)];
         if (holder == kNotSelected) return kWhite;
-        return holder == section ? bank_->header.highlightColor : otherSectionColor_;
+        return holder == section ? bank_->header().highlightColor : otherSectionColor_;
     }
     int fpos = tile - questionCount;
-    if (fpos >= static_cast<int>(bank_->figures.size())) return kWhite;
-    int f = bank_->figures[static_cast<size_t>(fpos)].number;
+    if (fpos >= static_cast<int>(bank_->currentFigures().size())) return kWhite;
+    int f = bank_->currentFigures()[static_cast<size_t>(fpos)].number;
     if (f <= 0 || f > kMaxFigureNumber || figureSections[static_cast<size_t>(f)] == 0) return kWhite;
-    return (figureSections[static_cast<size_t>(f)] & sectionBit(section)) != 0 ? bank_->header.highlightColor
+    return (figureSections[static_cast<size_t>(f)] & sectionBit(section)) != 0 ? bank_->header().highlightColor
                                                                               : otherSectionColor_;
 }
 

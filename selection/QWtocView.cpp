@@ -71,7 +71,7 @@ void QWtocModel::setDefaultSizes(int columnWidth, int rowHeight) {
 void QWtocModel::readRowCount() {
     if (host_ == nullptr) return;
     const QWqBank& bank = host_->bank();
-    rows_ = std::clamp<int>(bank.chapterCount, 0, static_cast<int>(bank.chapters.size()));
+    rows_ = std::clamp<int>(bank.chapterCount(), 0, static_cast<int>(bank.chapters().size()));
 }
 
 std::string_view QWtocModel::columnTitle(int column) {
@@ -80,13 +80,13 @@ std::string_view QWtocModel::columnTitle(int column) {
 
 std::string QWtocModel::rowName(int row) const {
     if (host_ == nullptr || row < 0 || row >= rows_) return {};
-    const QWchapterEntry& entry = host_->bank().chapters[static_cast<size_t>(row)];
+    const QWchapterEntry& entry = host_->bank().chapters()[static_cast<size_t>(row)];
     return std::string(entry.displayName, strnlen(entry.displayName, sizeof entry.displayName));
 }
 
 std::string QWtocModel::cellText(int row, int column) const {
     if (host_ == nullptr || row < 0 || row >= rows_) return {};
-    const QWchapterRecord& chapter = host_->bank().chapters[static_cast<size_t>(row)].record;
+    const QWchapterRecord& chapter = host_->bank().chapters()[static_cast<size_t>(row)].record;
     int count = 0;
     switch (column) {
     case kQuests: count = chapter.questionCount; break;
@@ -107,7 +107,7 @@ void QWtocModel::fillCurrentRow(GkPort& port, const GkTableView& view, int row, 
     if (row != view.currentRow() || host_ == nullptr) return;
     GkRectangle inside = cell;
     inside.inset(1, 1);
-    port.fill(inside, GkBrush{static_cast<GkColor>(host_->bank().header.highlightColor) & 0xFFFFFFu, false});
+    port.fill(inside, GkBrush{static_cast<GkColor>(host_->bank().header().highlightColor) & 0xFFFFFFu, false});
 }
 
 void QWtocModel::drawCell(GkPort& port, const GkTableView& view, int row, int column, const GkRectangle& cell) {
@@ -145,12 +145,12 @@ QWtocView::QWtocView(GkMdiAppView& frame, QWtestHost& host, const GkFrame& place
     table_->setHeaderSizes(w * 5, h + 3);
     table_->onCellLeft([this](int, int) { return host_->commitEditors(QWtestHost::kCommitChapterChange); });
     table_->onCellEntered([this](int row, int) {
-        if (row == host_->bank().currentChapter) return;
+        if (row == host_->bank().currentChapterPosition()) return;
         table_->redraw();
         host_->goToChapter(row, QWchapterRefresh::kAllViews);
     });
     recomputeTitleWidth();
-    table_->setCurrentCell(host_->bank().currentChapter, 0);
+    table_->setCurrentCell(host_->bank().currentChapterPosition(), 0);
     gk::setFocus(*table_);
 }
 
@@ -176,7 +176,7 @@ void QWtocView::recomputeTitleWidth() {
     if (bank.isOpen()) {
         for (int row = 0; row < model_->rowCount(); ++row) {
             names = std::max(names, textWidth(model_->rowName(row)));
-            titles = std::max(titles, textWidth(bank.chapters[static_cast<size_t>(row)].record.title.view()));
+            titles = std::max(titles, textWidth(bank.chapters()[static_cast<size_t>(row)].record.title.view()));
         }
     }
     model_->setColumnWidth(QWtocModel::kQuests, QWtocModel::kCountWidth);
@@ -207,11 +207,13 @@ void QWtocView::refreshStatus(bool now) { QWinvalidateChapterStrip(*this, now); 
 
 std::string QWtocView::statusLine1() const {
     const QWqBank& bank = host_->bank();
-    // The totals go in whole: a bank of 250 chapters of 400 questions holds
-    // more than a 16-bit count.
-    const int64_t chapters = bank.chapterCount;
-    const int64_t questions = bank.questionTotal;
-    return QWformatText(QWgetString(kStrBankStatusLine), {qwsys::pathToText(QWfileNameOf(bank.dataPath())),
+    return bankStatusLine(bank.dataPath(), bank.chapterCount(), bank.questionTotal());
+}
+
+// The totals go in whole: a bank of 250 chapters of 400 questions holds
+// more than a 16-bit count.
+std::string QWtocView::bankStatusLine(const std::string& dataPath, int64_t chapters, int64_t questions) {
+    return QWformatText(QWgetString(kStrBankStatusLine), {qwsys::pathToText(QWfileNameOf(dataPath)),
                                                           std::to_string(chapters), std::to_string(questions)});
 }
 

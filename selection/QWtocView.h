@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,8 @@ public:
     void recomputeTitleWidth();
     // The status strip's two lines.
     std::string statusLine1() const;
+    // The first line for a bank of that data file and those totals.
+    static std::string bankStatusLine(const std::string& dataPath, int64_t chapters, int64_t questions);
     std::string statusLine2() const;
 
     bool givenFocus() override;

@@ -30,7 +30,7 @@ constexpr int kKeyWordItems = 53;
 autoSelectDlg::autoSelectDlg(QWtest& test, const std::vector<QWautoRow>& chapterSet, const QWtypeTotals& totals,
                              QWautoCriteria& criteria)
     : QWDialog(nullptr), test_(test), criteria_(criteria), totals_(totals), rows_(chapterSet) {
-    previousChapter_ = test_.bank()->currentChapter;
+    previousChapter_ = test_.bank()->currentChapterPosition();
     QWautoOrderRows(rows_);
     if (!loadLayoutByName("autoSelectDlog", nullptr)) return;
     markLoaded();
@@ -80,7 +80,7 @@ void autoSelectDlg::setUpKeyWords() {
     keyWordCount_ = gkCast<GkTextBox>(findChildByName("hmKeyWdsSelTextBox"));
     clearAllButton_ = gkCast<GkPushButton>(findChildByName("clearAllButton"));
     bindClick(clearAllButton_, GkMember(&autoSelectDlg::clearAllClicked));
-    const std::vector<std::string>& words = test_.bank()->keyWords;
+    const std::vector<std::string>& words = test_.bank()->keyWords();
     keyWordsListed_ = !words.empty() && keyWords_ != nullptr;
     if (!keyWordsListed_) {
         setControlDisabled(clearAllButton_, true);
@@ -117,7 +117,7 @@ void autoSelectDlg::showKeyWordCount() {
 void autoSelectDlg::setUpDifficulty() {
     difficultyGroup_ = gkCast<GkGroup>(findChildByName("diffLevelRadioBtnGrp"));
     difficultyCombo_ = gkCast<GkComboBox>(findChildByName("diffLevelComboBox"));
-    const std::vector<std::string>& names = test_.bank()->difficultyNames;
+    const std::vector<std::string>& names = test_.bank()->difficultyNames();
     uint8_t mode = criteria_.difficultyMode <= QWautoCriteria::kAtMost ? criteria_.difficultyMode : 0;
     if (names.empty()) mode = QWautoCriteria::kAny;
     for (int m = 0; m < 4; ++m) {
@@ -263,6 +263,6 @@ bool autoSelectDlg::cancelClicked(GkObject*) {
 
 void autoSelectDlg::restoreChapter() {
     QWqBank& bank = *test_.bank();
-    if (previousChapter_ >= 0 && previousChapter_ < bank.chapterCount && bank.currentChapter != previousChapter_)
+    if (previousChapter_ >= 0 && previousChapter_ < bank.chapterCount() && bank.currentChapterPosition() != previousChapter_)
         bank.readChapter(previousChapter_);
 }

@@ -55,7 +55,7 @@ std::vector<QWmoveList::Line> changeSelOrderDlg::storedLines() const {
         const QWselectionRecord& r = copy_[i];
         if (r.section != shown_) continue;
         const int position = bank != nullptr ? bank->findChapter(static_cast<uint16_t>(r.chapterId)) : -1;
-        const std::string name = position >= 0 ? std::string(bank->chapters[static_cast<size_t>(position)].displayName)
+        const std::string name = position >= 0 ? std::string(bank->chapters()[static_cast<size_t>(position)].displayName)
                                                : std::string("?");
         lines.push_back({lineText(name, r.number), static_cast<int>(i)});
     }

@@ -68,7 +68,7 @@ std::vector<int> chapsForAutoSelDlg::preselection() const {
     for (const QWautoRow& r : chapterSet_) chosen.push_back(r.chapter);
     if (!chosen.empty()) return chosen;
     const QWqBank& bank = *test_.bank();
-    const int current = bank.currentChapter;
+    const int current = bank.currentChapterPosition();
     if (current >= 0 && current < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(current)].total() > 0)
         return {current};
     for (const QWautoRow& r : rows_)

@@ -33,7 +33,7 @@ void QWheadlessApp::startWindows() {
 
 bool QWheadlessApp::openBankAtFirstChapter(const std::string& path) {
     if (!openBank(path)) return false;
-    if (bank().chapterCount > 0) bank().readChapter(0);
+    if (bank().chapterCount() > 0) bank().readChapter(0);
     return true;
 }
 
@@ -50,8 +50,8 @@ bool QWheadlessApp::saveTest() {
     return test != nullptr && test->save();
 }
 
-QWlayoutRecord* QWheadlessApp::layoutRecord() {
-    return &bank().header.layout;
+const QWlayoutRecord* QWheadlessApp::layoutRecord() {
+    return &bank().header().layout;
 }
 
 void QWheadlessApp::updatePrinterMetrics(GkPrinter* printer) {

@@ -39,7 +39,7 @@ public:
 
     // ---- QWappContext ----
     QWqBank* bankStore() override { return &bank(); }
-    QWlayoutRecord* layoutRecord() override;
+    const QWlayoutRecord* layoutRecord() override;
     QWtest* openTest() override { return test.get(); }
     QWpageMetrics& pageMetrics() override { return metrics; }
     void layoutChanged() override {}

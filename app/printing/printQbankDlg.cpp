@@ -101,11 +101,11 @@ printQbankDlg::printQbankDlg(QWappContext& app, QWbankPrintSettings& settings, G
     setBox(headerFirstBox_, s.headerFirstPageOnly);
     setBox(footerFirstBox_, s.footerFirstPageOnly);
     if (startPageLine_) gk::setText(*startPageLine_, std::to_string(s.startPage));
-    const int chapters = bank_->chapterCount;
+    const int chapters = bank_->chapterCount();
     for (GkComboBox* combo : {fromCombo_, toCombo_}) {
         if (!combo) continue;
-        for (int c = 0; c < chapters && c < static_cast<int>(bank_->chapters.size()); ++c)
-            gk::addEntry(*combo, bank_->chapters[static_cast<size_t>(c)].displayName);
+        for (int c = 0; c < chapters && c < static_cast<int>(bank_->chapters().size()); ++c)
+            gk::addEntry(*combo, bank_->chapters()[static_cast<size_t>(c)].displayName);
         fitListHeight(combo);
     }
     const bool range = s.rangeMode == 1;
@@ -185,7 +185,7 @@ bool printQbankDlg::saveSettings() {
     } else {
         s.rangeMode = 0;
         s.fromChapter = 0;
-        s.toChapter = static_cast<int16_t>(std::max(0, bank_->chapterCount - 1));
+        s.toChapter = static_cast<int16_t>(std::max(0, bank_->chapterCount() - 1));
     }
     if (!checkShortRange(startPageLine_, s.startPage, 1, kMaxStartPage)) return false;
     if (answerCombo_) s.answerMode = static_cast<uint8_t>(std::max(0, gk::selection(*answerCombo_)));

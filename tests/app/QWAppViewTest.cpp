@@ -28,6 +28,7 @@
 #include "richtext/display/vlTextInsert.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(StartedApp, AnOpenedBankLabelsTheCustomMatchingLayouts) {
         QWqBank b(nullptr);
         b.setDefaults();
         const int16_t widths[3] = {1500, 2250, 12125};
-        std::copy(widths, widths + 3, b.header.layout.customMatchingLayouts);
+        QWeditLayout(b, [&](QWlayoutRecord& l) { std::copy(widths, widths + 3, l.customMatchingLayouts); });
         ASSERT_TRUE(b.create(path));
     }
     gk::show(*app_);
@@ -264,9 +265,9 @@ TEST(AppView, ABankOnTheCommandLineBringsItsDefaultFont) {
     {
         QWqBank bank(nullptr);
         bank.setDefaults();
-        bank.header.layout.questionFontSize = 14;
-        bank.header.layout.questionFontStyle = 1;
-        bank.header.layout.defaultTab = 1000;
+        QWeditLayout(bank, [&](QWlayoutRecord& l) { l.questionFontSize = 14; });
+        QWeditLayout(bank, [&](QWlayoutRecord& l) { l.questionFontStyle = 1; });
+        QWeditLayout(bank, [&](QWlayoutRecord& l) { l.defaultTab = 1000; });
         ASSERT_TRUE(bank.create(path));
     }
     QWAppView app(path.c_str());

@@ -15,6 +15,7 @@
 #include "resources/QWstringIds.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ protected:
         path_ = dir_.file("info");
         QWqBank b(nullptr);
         b.setDefaults();
-        b.header.bankTitle.set("Chemistry");
-        b.header.bankAuthor.set("A. Lavoisier");
-        b.header.bankPublisher.set("Paris\rFrance");
+        QWeditHeader(b, [&](QWbankHeader& h) { h.bankTitle.set("Chemistry"); });
+        QWeditHeader(b, [&](QWbankHeader& h) { h.bankAuthor.set("A. Lavoisier"); });
+        QWeditHeader(b, [&](QWbankHeader& h) { h.bankPublisher.set("Paris\rFrance"); });
         ASSERT_TRUE(b.create(path_));
         data_ = path_;
         ASSERT_TRUE(bank_.open(data_, QWbankOpen::Quiet));
@@ -123,7 +124,7 @@ TEST_F(BankDialog, ATextOverItsLimitKeepsTheDialogOpen) {
         ASSERT_EQ(messages_.ids(), std::vector<int>{kMsgFieldTooLong});
         EXPECT_EQ(messages_.messages()[0].params[0], c.length);
         EXPECT_EQ(messages_.messages()[0].params[1], c.limit);
-        EXPECT_EQ(bank_.header.bankTitle.str(), "Chemistry");
+        EXPECT_EQ(bank_.header().bankTitle.str(), "Chemistry");
     }
 }
 

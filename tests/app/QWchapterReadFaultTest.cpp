@@ -43,7 +43,7 @@ TEST(ChapterReadFaults, AChapterTheDiskCannotGiveIsNamedWithItsCause) {
         reads = qwsys::fileFaults::callCount(Op::Read);
         qwsys::fileFaults::reset();
         const std::string shown =
-            "chapter " + std::to_string(b.currentChapter) + ": " + std::to_string(b.questions.size()) + " questions";
+            "chapter " + std::to_string(b.currentChapterPosition()) + ": " + std::to_string(b.currentQuestions().size()) + " questions";
         EXPECT_TRUE(app.closeTestAndBank(QWAppView::AfterClose::kNothing));
         return shown;
     };

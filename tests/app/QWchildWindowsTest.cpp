@@ -18,6 +18,7 @@
 #include "selection/QWtest.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 // Rectangles in the failure messages (found beside GkRectangle).
 inline void PrintTo(const GkRectangle& r, std::ostream* os) {
@@ -54,8 +55,9 @@ protected:
     void saveArrangement(const std::function<void(QWwindowRecord*)>& change) {
         QWqBank bank(nullptr);
         ASSERT_TRUE(bank.open(bank_ + ".1", QWbankOpen::Quiet));
-        change(bank.header.windows);
-        ASSERT_TRUE(bank.writeHeader());
+        QWbankHeader header = bank.header();
+        change(header.windows);
+        ASSERT_TRUE(bank.changeHeader(header).ok());
         bank.close();
     }
 
@@ -72,7 +74,7 @@ protected:
 
     GkRectangle defaultTile(QWAppView& app, int kind) {
         return placeOf(QWdefaultPlacement(kind, app.clientAreaWidth(), app.clientAreaHeight(),
-                                          app.bank().header.showToolBar != 0, app.bank().header.showStatusBar != 0));
+                                          app.bank().header().showToolBar != 0, app.bank().header().showStatusBar != 0));
     }
 
     static inline std::optional<qwtest::Folder> made_;
@@ -94,8 +96,8 @@ TEST_F(ChildWindows, AClosedEditorReopensWhereItClosed) {
         gk::setFrame(*view, moved);
         ASSERT_TRUE(view->close());
         EXPECT_EQ(app->childWindow(kind), nullptr);
-        EXPECT_EQ(placeOf(app->bank().windows[kind]), moved);
-        EXPECT_EQ(app->bank().windows[kind].shown, 0);
+        EXPECT_EQ(placeOf(app->bank().windowRecord(kind)), moved);
+        EXPECT_EQ(app->bank().windowRecord(kind).shown, 0);
         view = app->openChildWindow(kind);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(gk::frame(*view), moved) << kind;
@@ -127,7 +129,7 @@ TEST_F(ChildWindows, RecordsOfNoSizeOrOutsideTheClientAreaOpenAtTheDefaultTile) 
         {"above the area", QWrecordOf(10, -90, 300, 90), false},
     };
     for (const Case& c : cases) {
-        app->bank().windows[kWindowQuestionEditor] = c.record;
+        app->bank().placeWindow(kWindowQuestionEditor, c.record);
         GkMdiView* view = app->openChildWindow(kWindowQuestionEditor);
         ASSERT_NE(view, nullptr) << c.name;
         EXPECT_EQ(gk::frame(*view),
@@ -159,7 +161,7 @@ TEST_F(ChildWindows, ARecordLargerThanTheClientAreaOpensCutToIt) {
         {"both", QWrecordOf(-5, -5, 32767, 32767), GkRectangle::fromSize(0, 0, W, H)},
     };
     for (const Case& c : cases) {
-        app->bank().windows[kWindowQuestionEditor] = c.record;
+        app->bank().placeWindow(kWindowQuestionEditor, c.record);
         GkMdiView* view = app->openChildWindow(kWindowQuestionEditor);
         ASSERT_NE(view, nullptr) << c.name;
         EXPECT_EQ(gk::frame(*view), c.opened) << c.name;
@@ -201,7 +203,7 @@ TEST_F(ChildWindows, TilingPutsEveryOpenWindowOnItsDefaultTile) {
     EXPECT_EQ(gk::frame(*figure), defaultTile(*app, kWindowFigureEditor));
     // Every record holds its tile, closed windows' too; the shown flags stay.
     for (int kind = 0; kind < kWindowKinds; ++kind)
-        EXPECT_EQ(placeOf(app->bank().windows[kind]), defaultTile(*app, kind)) << kind;
+        EXPECT_EQ(placeOf(app->bank().windowRecord(kind)), defaultTile(*app, kind)) << kind;
 }
 
 // An editor's work after its activation is for while it stays active: left
@@ -243,10 +245,10 @@ TEST_F(ChildWindows, SavedArrangementReopensExactlyTheWindowsThatWereOpenWhereTh
     }
     QWqBank stored(nullptr);
     ASSERT_TRUE(stored.open(bank_ + ".1", QWbankOpen::Quiet));
-    EXPECT_EQ(placeOf(stored.header.windows[kWindowQuestionEditor]), questionPlace);
-    EXPECT_EQ(stored.header.windows[kWindowQuestionEditor].shown, 1);
-    EXPECT_EQ(stored.header.windows[kWindowFigureEditor].shown, 0);
-    for (int kind = kWindowPageHeader1; kind < kWindowKinds; ++kind) EXPECT_EQ(stored.header.windows[kind].shown, 0);
+    EXPECT_EQ(placeOf(stored.header().windows[kWindowQuestionEditor]), questionPlace);
+    EXPECT_EQ(stored.header().windows[kWindowQuestionEditor].shown, 1);
+    EXPECT_EQ(stored.header().windows[kWindowFigureEditor].shown, 0);
+    for (int kind = kWindowPageHeader1; kind < kWindowKinds; ++kind) EXPECT_EQ(stored.header().windows[kind].shown, 0);
     stored.close();
 
     auto app = start();
@@ -263,7 +265,7 @@ TEST_F(ChildWindows, ChangingChapterStopsAtBothEndsOfTheList) {
     auto* question = static_cast<QWeditView*>(app->openChildWindow(kWindowQuestionEditor));
     ASSERT_NE(question, nullptr);
     QWqBank& bank = app->bank();
-    ASSERT_EQ(bank.chapterCount, 2);
+    ASSERT_EQ(bank.chapterCount(), 2);
     app->goToChapter(0, QWchapterRefresh::kAllViews);
     // The Chapter menu's Next and Previous, a list position, the current
     // chapter shown again or read again.
@@ -294,16 +296,16 @@ TEST_F(ChildWindows, ChangingChapterStopsAtBothEndsOfTheList) {
                 break;
         }
         const int step = static_cast<int>(&s - steps);
-        EXPECT_EQ(bank.currentChapter, s.expected) << "step " << step;
-        ASSERT_FALSE(bank.questions.empty());
+        EXPECT_EQ(bank.currentChapterPosition(), s.expected) << "step " << step;
+        ASSERT_FALSE(bank.currentQuestions().empty());
         // The question editor shows the chapter's first question.
-        EXPECT_EQ(question->itemNumber(), bank.questions.front().number) << "step " << step;
+        EXPECT_EQ(question->itemNumber(), bank.currentQuestions().front().number) << "step " << step;
     }
     // With the option, the chapter's last question.
-    bank.header.layout.startAtLastQuestion = 1;
-    app->goToChapter(bank.currentChapter - 1, QWchapterRefresh::kQuestionEditor);
-    EXPECT_EQ(bank.currentChapter, 0);
-    EXPECT_EQ(question->itemNumber(), bank.questions.back().number);
+    QWeditLayout(bank, [&](QWlayoutRecord& l) { l.startAtLastQuestion = 1; });
+    app->goToChapter(bank.currentChapterPosition() - 1, QWchapterRefresh::kQuestionEditor);
+    EXPECT_EQ(bank.currentChapterPosition(), 0);
+    EXPECT_EQ(question->itemNumber(), bank.currentQuestions().back().number);
 }
 
 TEST_F(ChildWindows, TheQuestionEditorOpensLaterFromItsOwnTimer) {

@@ -83,7 +83,7 @@ TEST_F(DisplayOptions, OneHeaderWriteAfterAChangeNoneWithout) {
     ASSERT_TRUE(app.bank().writeHeader());
     const int oneHeader = qwsys::fileFaults::callCount(Op::Write);
     ASSERT_GT(oneHeader, 0);
-    const uint32_t highlight = static_cast<uint32_t>(app.bank().header.highlightColor);
+    const uint32_t highlight = static_cast<uint32_t>(app.bank().header().highlightColor);
 
     // The colour already set, OK: nothing to write.
     EXPECT_EQ(writesOf(app, highlight, [](editDisplayOptionsDlg& d) {
@@ -98,8 +98,8 @@ TEST_F(DisplayOptions, OneHeaderWriteAfterAChangeNoneWithout) {
                   click(d, "cancelButton");
               }),
               0);
-    EXPECT_EQ(static_cast<uint32_t>(app.bank().header.highlightColor), highlight);
-    EXPECT_EQ(app.bank().header.showToolBar, 1);
+    EXPECT_EQ(static_cast<uint32_t>(app.bank().header().highlightColor), highlight);
+    EXPECT_EQ(app.bank().header().showToolBar, 1);
     // Colour and both bars at once: one header write.
     uint32_t chosen = 0;
     EXPECT_EQ(writesOf(app, 0xC0C0C0, [&](editDisplayOptionsDlg& d) {
@@ -111,9 +111,9 @@ TEST_F(DisplayOptions, OneHeaderWriteAfterAChangeNoneWithout) {
               }),
               oneHeader);
     EXPECT_EQ(chosen, 0xC0C0C0u);
-    EXPECT_EQ(app.bank().header.highlightColor, 0xC0C0C0);
-    EXPECT_EQ(app.bank().header.showToolBar, 0);
-    EXPECT_EQ(app.bank().header.showStatusBar, 0);
+    EXPECT_EQ(app.bank().header().highlightColor, 0xC0C0C0);
+    EXPECT_EQ(app.bank().header().showToolBar, 0);
+    EXPECT_EQ(app.bank().header().showStatusBar, 0);
     EXPECT_FALSE(gk::visible(*app.toolBar()));
     EXPECT_FALSE(gk::visible(*app.statusBar()));
 }

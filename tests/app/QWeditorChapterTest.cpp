@@ -37,7 +37,7 @@ TEST(EditorChapter, EditsShownForAnotherChapterAreStoredInTheirOwn) {
     {
         QWAppView app((bank + ".1").c_str());
         ASSERT_TRUE(app.constructed());
-        ASSERT_EQ(app.bank().currentChapter, 0);
+        ASSERT_EQ(app.bank().currentChapterPosition(), 0);
         gk::show(app);
         // Question 1 is linked to figure a), and the figure gets a new title
         // (each in its editor while that one is active).
@@ -59,7 +59,7 @@ TEST(EditorChapter, EditsShownForAnotherChapterAreStoredInTheirOwn) {
         messages.answer(kAnswerYes);
         messages.answer(kAnswerYes);
         EXPECT_TRUE(app.commitEditors(QWAppView::kCommitAll));
-        EXPECT_EQ(app.bank().currentChapter, 1) << "the bank stays where it was taken";
+        EXPECT_EQ(app.bank().currentChapterPosition(), 1) << "the bank stays where it was taken";
     }
     const std::string after = qwtest::runQwtool({"bank", "dump", bank}).out;
     EXPECT_TRUE(after.find("figure 1 a): 2 elements") != std::string::npos) << after;

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/QWeditFigureView.h"
-#include "bank/QWqBank.h"
+#include "bank/QWbankRecords.h"
 
 namespace {
 
 TEST(FigureLinks, LinkedQuestionsAreWrittenAsRuns) {
-    QWqBank bank(nullptr);
     struct Case {
         std::vector<int> linked;  // questions linked to figure 2 (the others to none)
         const char* text;
@@ -18,15 +19,15 @@ TEST(FigureLinks, LinkedQuestionsAreWrittenAsRuns) {
         {{}, "Not Linked."},
     };
     for (const Case& c : cases) {
-        bank.questions.clear();
-        for (int n = 1; n <= 12; ++n) bank.questions.push_back(QWquestionEntry{static_cast<int16_t>(n), 0, 0, 0, 0, 0, 0});
-        for (int n : {399, 400}) bank.questions.push_back(QWquestionEntry{static_cast<int16_t>(n), 0, 0, 0, 0, 0, 0});
-        for (QWquestionEntry& q : bank.questions)
+        std::vector<QWquestionEntry> questions;
+        for (int n = 1; n <= 12; ++n) questions.push_back(QWquestionEntry{static_cast<int16_t>(n), 0, 0, 0, 0, 0, 0});
+        for (int n : {399, 400}) questions.push_back(QWquestionEntry{static_cast<int16_t>(n), 0, 0, 0, 0, 0, 0});
+        for (QWquestionEntry& q : questions)
             for (int n : c.linked)
                 if (q.number == n) q.figure = 2;
         // A question linked to another figure breaks no run of its own.
-        bank.questions[5].figure = bank.questions[5].figure == 2 ? 2 : 1;
-        EXPECT_EQ(QWeditFigureView::linkedQuestionsText(bank, 2), c.text);
+        questions[5].figure = questions[5].figure == 2 ? 2 : 1;
+        EXPECT_EQ(QWeditFigureView::linkedQuestionsText(questions, 2), c.text);
     }
 }
 

@@ -31,7 +31,9 @@ protected:
         if (change != nullptr) {
             QWqBank b(nullptr);
             EXPECT_TRUE(b.open(path + ".1", QWbankOpen::Quiet));
-            change(b.header.layout);
+            QWlayoutRecord layout = b.header().layout;
+            change(layout);
+            b.setLayout(layout);
             EXPECT_TRUE(b.writeHeader());
             b.close();
         }

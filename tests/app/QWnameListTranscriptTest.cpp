@@ -219,8 +219,9 @@ TEST_F(NameListTranscript, NamesPastTheFiftySecondGoBackUnchanged) {
     {
         QWqBank b(nullptr);
         ASSERT_TRUE(b.open(bank + ".1", QWbankOpen::Quiet));
-        for (int i = 53; i <= 55; ++i) b.keyWords.push_back("extra" + std::to_string(i));
-        b.writeKeyWords();
+        std::vector<std::string> names = b.keyWords();
+        for (int i = 53; i <= 55; ++i) names.push_back("extra" + std::to_string(i));
+        EXPECT_TRUE(b.storeKeyWords(names).ok());
         ASSERT_EQ(b.status(), 0);
         b.close();
     }

@@ -146,7 +146,7 @@ TEST_F(NavigationDialog, ARenumberingTheBankFailsLeavesTheTestAlone) {
         EXPECT_NE(messages_.messages()[0].params[0], "0");
         EXPECT_EQ(app.test()->header().selections[0].number, 9);
         EXPECT_FALSE(app.test()->modified());
-        for (const QWquestionEntry& e : app.bank().questions) shown.push_back(e.number);
+        for (const QWquestionEntry& e : app.bank().currentQuestions()) shown.push_back(e.number);
     }
     EXPECT_EQ(qwtest::readFile(testFile), before);
     std::vector<int> stored;

@@ -49,8 +49,8 @@ TEST(OpenReadFaults, EveryReadOfOpeningABankFailsInTurn) {
             EXPECT_TRUE(app.constructed());
             QWqBank& b = app.bank();
             shown = b.isOpen() ? "open" : "closed";
-            shown += ", chapter " + std::to_string(b.currentChapter) + " of " + std::to_string(b.chapterCount) + ": " +
-                     std::to_string(b.questions.size()) + " questions, " + std::to_string(b.figures.size()) + " figures";
+            shown += ", chapter " + std::to_string(b.currentChapterPosition()) + " of " + std::to_string(b.chapterCount()) + ": " +
+                     std::to_string(b.currentQuestions().size()) + " questions, " + std::to_string(b.currentFigures().size()) + " figures";
             EXPECT_TRUE(app.closeTestAndBank(QWAppView::AfterClose::kNothing));
         }
         reads = qwsys::fileFaults::callCount(Op::Read);

@@ -19,6 +19,7 @@
 #include "resources/GkTextControls.h"
 #include "tests/app/QWappTestSupport.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
             click("GenericPB");
             click("NextBtn");
             ASSERT_EQ(static_cast<assistantDlgNQ*>(w)->currentStep(), 2);
-            app_->bank().header.layout.questionFontSize = static_cast<int16_t>(held);
+            QWeditLayout(app_->bank(), [&](QWlayoutRecord& l) { l.questionFontSize = static_cast<int16_t>(held); });
             click("GenericPB");
             click("cancelButton");
         });
@@ -95,8 +96,8 @@ TEST_F(BankWindowFont, AChooserWithoutASizeKeepsTheMeasuredSize) {
         const std::string made = dir_.file("made" + std::to_string(c.held));
         chooseFaceAlone(made, c.held, "Courier");
         ASSERT_EQ(app_->bank().dataPath(), made + ".1");
-        EXPECT_EQ(app_->bank().header.layout.questionFont.view(), "Courier");
-        EXPECT_EQ(app_->bank().header.layout.questionFontSize, c.expected);
+        EXPECT_EQ(app_->bank().header().layout.questionFont.view(), "Courier");
+        EXPECT_EQ(app_->bank().header().layout.questionFontSize, c.expected);
     }
     // Written into the bank as measured.
     ASSERT_TRUE(app_->closeTestAndBank(QWAppView::AfterClose::kNothing));

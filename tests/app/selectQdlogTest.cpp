@@ -127,7 +127,7 @@ TEST_F(SelectWindow, AChapterSwitchPreviewsItsFirstTile) {
         for (int chapter : {1, 0}) {
             SCOPED_TRACE(chapter);
             gk::chooseEntry(*combo, chapter);
-            EXPECT_EQ(app->bank().currentChapter, chapter);
+            EXPECT_EQ(app->bank().currentChapterPosition(), chapter);
             EXPECT_EQ(w.currentTile(), 0);
             ASSERT_NE(w.shown(), nullptr);
             EXPECT_EQ(w.shown()->number(), w.model().tile(0).number);

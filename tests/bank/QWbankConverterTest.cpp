@@ -113,7 +113,7 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     EXPECT_EQ(host.openWindows, 0) << "the window is gone";
 
     auto bank = openWithHost(newPath);
-    const QWbankHeader& h = bank->header;
+    const QWbankHeader& h = bank->header();
     EXPECT_EQ(h.version, 15);
     EXPECT_EQ(h.created, 0x12345678);
     EXPECT_EQ(h.chapterCount, 2);
@@ -139,18 +139,18 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(h.windows[i].top, 10 + i) << "window " << i;
     EXPECT_EQ(h.windows[7].top, version == 14 ? 17 : 16);
 
-    EXPECT_EQ(bank->keyWords, (std::vector<std::string>{"cells", "genes"}));
-    EXPECT_EQ(bank->difficultyNames, (std::vector<std::string>{"easy", "hard"}));
+    EXPECT_EQ(bank->keyWords(), (std::vector<std::string>{"cells", "genes"}));
+    EXPECT_EQ(bank->difficultyNames(), (std::vector<std::string>{"easy", "hard"}));
 
-    ASSERT_EQ(bank->chapters.size(), 2u);
-    EXPECT_STREQ(bank->chapters[0].displayName, "1");
-    EXPECT_EQ(bank->chapters[0].record.title.str(), "Cells");
-    EXPECT_STREQ(bank->chapters[1].displayName, "3.a");
-    EXPECT_EQ(bank->chapters[1].suffix, "a");
-    EXPECT_EQ(bank->chapters[1].record.title.str(), "Genes");
+    ASSERT_EQ(bank->chapters().size(), 2u);
+    EXPECT_STREQ(bank->chapters()[0].displayName, "1");
+    EXPECT_EQ(bank->chapters()[0].record.title.str(), "Cells");
+    EXPECT_STREQ(bank->chapters()[1].displayName, "3.a");
+    EXPECT_EQ(bank->chapters()[1].suffix, "a");
+    EXPECT_EQ(bank->chapters()[1].record.title.str(), "Genes");
 
     bank->readChapter(0);
-    const QWchapterRecord& r = bank->chapters[0].record;
+    const QWchapterRecord& r = bank->chapters()[0].record;
     EXPECT_EQ(r.questionCount, 4);
     EXPECT_EQ(r.typeCounts[0], 1);
     EXPECT_EQ(r.typeCounts[5], 1);
@@ -194,8 +194,8 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     EXPECT_EQ(bank->questionEntry(1).keyWord, 1);
     EXPECT_EQ(bank->questionEntry(1).difficulty, 2);
     EXPECT_EQ(bank->questionEntry(2).figure, 2);
-    ASSERT_EQ(bank->figures.size(), 2u);
-    EXPECT_EQ(bank->figures[1].title.str(), "Nucleus");
+    ASSERT_EQ(bank->currentFigures().size(), 2u);
+    EXPECT_EQ(bank->currentFigures()[1].title.str(), "Nucleus");
     QWitemStats s;
     ASSERT_TRUE(bank->readItemStats(bank->currentChapterId(), 1, s)) << "statistics come along";
     EXPECT_EQ(s.students, 50);
@@ -208,8 +208,8 @@ TEST_P(ConvertVersion, EveryItemArrivesInTheNewFormat) {
     EXPECT_EQ(elementTexts(*bank, 1, base), (std::vector<std::string>{"Which base?", "Adenine", "Uracil", "", ""}));
     EXPECT_EQ(base.itemType, kTypeMultipleChoice);
     EXPECT_EQ(base.answer, 1);
-    EXPECT_EQ(bank->questionTotal, 6);
-    EXPECT_EQ(bank->figureTotal, 2);
+    EXPECT_EQ(bank->questionTotal(), 6);
+    EXPECT_EQ(bank->figureTotal(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ConvertVersion, ::testing::Values(12, 13, 14));
@@ -235,7 +235,7 @@ TEST_F(ConverterTest, StopDuringTheFirstFiguresDeletesBothNewFiles) {
     QWqBank old(&host);
     ASSERT_TRUE(old.openOldBank(oldPath));
     old.readOldChapter(0);
-    EXPECT_EQ(old.questions.size(), 4u);
+    EXPECT_EQ(old.currentQuestions().size(), 4u);
 }
 
 TEST_F(ConverterTest, TheOldBanksOwnNameIsRefused) {
@@ -279,9 +279,9 @@ TEST_F(ConverterTest, DamagedItemsAreReportedAndPassedOver) {
                            "Question 9 of chapter 1 can't be read from disk. It will not be converted.",
                        }));
     auto bank = openWithHost(newPath);
-    EXPECT_EQ(bank->questionTotal, 6);
-    EXPECT_EQ(bank->figureTotal, 2);
-    for (int n : {7, 8, 9}) EXPECT_LT(bank->questionPosition[n], 0) << n;
+    EXPECT_EQ(bank->questionTotal(), 6);
+    EXPECT_EQ(bank->figureTotal(), 2);
+    for (int n : {7, 8, 9}) EXPECT_LT(bank->questionPosition(n), 0) << n;
     EXPECT_EQ(bank->questionEntry(1).figure, 0);
     EXPECT_EQ(bank->questionEntry(2).figure, 2);
 }
@@ -294,8 +294,8 @@ TEST_F(ConverterTest, AWindowRecordNoScreenCouldHoldIsNotCarriedOver) {
     ASSERT_TRUE(convert());
     expectSound();
     auto bank = openWithHost(newPath);
-    EXPECT_EQ(bank->header.windows[0], QWwindowRecord{});
-    EXPECT_EQ(bank->header.windows[1], (QWwindowRecord{30, 40, 300, 400, 1, 0}));
+    EXPECT_EQ(bank->header().windows[0], QWwindowRecord{});
+    EXPECT_EQ(bank->header().windows[1], (QWwindowRecord{30, 40, 300, 400, 1, 0}));
 }
 
 TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
@@ -314,12 +314,12 @@ TEST_F(ConverterTest, AChapterThatCannotBeAddedKeepsItsItemsOut) {
     ASSERT_EQ(reportsOf(kMsgConvertChapterNotAdded).size(), 1u);
     EXPECT_EQ(reportTexts(195)[0].substr(0, 18), "Chapter 2.abcdefg ");
     auto bank = openWithHost(newPath);
-    EXPECT_EQ(bank->header.chapterCount, 3) << "counted from the new bank's own chapters";
-    ASSERT_EQ(bank->chapters.size(), 3u);
+    EXPECT_EQ(bank->header().chapterCount, 3) << "counted from the new bank's own chapters";
+    ASSERT_EQ(bank->chapters().size(), 3u);
     bank->readChapter(bank->findChapterByName("2.abcdefg"));
-    EXPECT_EQ(bank->questions.size(), 1u) << "the second chapter's questions went nowhere";
+    EXPECT_EQ(bank->currentQuestions().size(), 1u) << "the second chapter's questions went nowhere";
     EXPECT_EQ(questionText(*bank, 1), "first's");
-    EXPECT_EQ(bank->questionTotal, 7);
+    EXPECT_EQ(bank->questionTotal(), 7);
     ASSERT_FALSE(host.steps.empty());
     EXPECT_EQ(host.steps.back(), std::make_pair(11, 11)) << "the skipped items count as done";
 }
@@ -361,7 +361,7 @@ TEST_F(ConverterTest, OpeningAnOldBankOffersTheConversion) {
     ASSERT_TRUE(bank.open(oldPath, QWbankOpen::Quiet)) << bank.status();
     EXPECT_EQ(bank.dataPath(), newPath);
     EXPECT_TRUE(bank.loadChapterList());
-    EXPECT_EQ(bank.chapterCount, 2);
+    EXPECT_EQ(bank.chapterCount(), 2);
     expectOldUnchanged();
 }
 
@@ -401,12 +401,12 @@ TEST_F(ConverterTest, OldBanksAreOpenedForReadingOnly) {
     build(oldbank::sampleBank(12));
     QWqBank old(&host);
     ASSERT_TRUE(old.openOldBank(oldPath));
-    EXPECT_EQ(old.chapterCount, 2);
-    EXPECT_EQ(old.questionTotal, 6);
-    EXPECT_EQ(old.header.version, 15);
-    EXPECT_EQ(old.chapters[0].record.typeCounts[2], 1) << "old type counts in the first four places";
+    EXPECT_EQ(old.chapterCount(), 2);
+    EXPECT_EQ(old.questionTotal(), 6);
+    EXPECT_EQ(old.header().version, 15);
+    EXPECT_EQ(old.chapters()[0].record.typeCounts[2], 1) << "old type counts in the first four places";
     old.readOldChapter(0);
-    EXPECT_EQ(old.questions.size(), 4u);
+    EXPECT_EQ(old.currentQuestions().size(), 4u);
     EXPECT_EQ(old.questionEntry(3).type, 2) << "old type codes as stored";
     old.close();
     expectOldUnchanged();
@@ -449,7 +449,7 @@ TEST_F(ConverterTest, AnEmptyRetypedKeyReadsAsEmpty) {
     ASSERT_TRUE(convert());
     expectOldUnchanged();
     expectSound();
-    EXPECT_EQ(openWithHost(newPath)->questionTotal, 6);
+    EXPECT_EQ(openWithHost(newPath)->questionTotal(), 6);
 }
 
 TEST_F(ConverterTest, APieceThatDoesNotExpandIsReportedAndNotConverted) {
@@ -464,8 +464,8 @@ TEST_F(ConverterTest, APieceThatDoesNotExpandIsReportedAndNotConverted) {
     EXPECT_EQ(reportTexts(194), std::vector<std::string>{
                                     "Question 9 of chapter 1 can't be read from disk. It will not be converted."});
     auto bank = openWithHost(newPath);
-    EXPECT_EQ(bank->questionTotal, 6);
-    EXPECT_LT(bank->questionPosition[9], 0);
+    EXPECT_EQ(bank->questionTotal(), 6);
+    EXPECT_LT(bank->questionPosition(9), 0);
 }
 
 TEST_F(ConverterTest, ChapterNumbersOutsideTheRangeAreDamagedChapters) {
@@ -481,7 +481,7 @@ TEST_F(ConverterTest, ChapterNumbersOutsideTheRangeAreDamagedChapters) {
         std::vector<std::string> reports = reportTexts(195);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find("(error 1998)"), std::string::npos) << reports[0];
-        EXPECT_EQ(openWithHost(newPath)->chapterCount, 2);
+        EXPECT_EQ(openWithHost(newPath)->chapterCount(), 2);
     }
 }
 

@@ -74,9 +74,10 @@ std::unique_ptr<QWqBank> EditTest::reopen(std::unique_ptr<QWqBank> bank) {
 void fillQuestions(QWqBank& bank, int count, const std::function<uint8_t(int)>& keyWord) {
     for (int n = 1; n <= count; ++n) {
         bank.resetQuestionIndex(n);
-        QWquestionEntry& e = bank.questionEntry(n);
+        QWquestionEntry e = bank.questionEntry(n);
         e.type = kTypeEssay;
         if (keyWord) e.keyWord = keyWord(n);
+        bank.setQuestionAttributes(n, e);
         QWelementTable table;
         bank.initElementTable(kTypeEssay, table);
         table.entries[0].pieceKind = kPiecePlainText;

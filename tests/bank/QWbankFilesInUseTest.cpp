@@ -99,9 +99,9 @@ TEST_F(FilesInUse, AChangeACrashLeftHalfMadeIsTakenBackBeforeAnImportReadsIt) {
     EXPECT_FALSE(QWbankChangePending(path));
     auto imported = openBank(target + ".1");
     ASSERT_TRUE(imported->loadChapterList());
-    ASSERT_EQ(imported->chapterCount, 1) << "chapter 7 alone";
+    ASSERT_EQ(imported->chapterCount(), 1) << "chapter 7 alone";
     imported->readChapter(0);
-    EXPECT_EQ(imported->questions.size(), 5u) << "question 3 was never deleted";
+    EXPECT_EQ(imported->currentQuestions().size(), 5u) << "question 3 was never deleted";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "bank/QWbankBlocks.h"
 #include "bank/QWbigEndian.h"
 #include "richtext/core/vlMemory.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace banktest {
 
@@ -33,7 +34,7 @@ void BankTest::TearDownTestSuite() { vlMemoryShutdown(&vlMainMemGlobals); }
 std::string BankTest::createBank(const char* title) {
     QWqBank bank(&host);
     bank.setDefaults();
-    bank.header.bankTitle.set(title);
+    QWeditHeader(bank, [&](QWbankHeader& h) { h.bankTitle.set(title); });
     std::string p = dir.file("bank");
     EXPECT_TRUE(bank.create(p)) << bank.status();
     path = p;
@@ -74,14 +75,14 @@ bool store(QWqBank& bank, QWitemKind kind, int number, int type, const std::stri
 }  // namespace
 
 bool storeQuestion(QWqBank& bank, int number, int type, const std::string& text, QWnumberUse use) {
-    if (use == QWnumberUse::New && bank.newQuestion.number != number) bank.resetQuestionIndex(number);
-    bank.questionEntry(number).type = static_cast<uint8_t>(type);
+    if (use == QWnumberUse::New && bank.newQuestionEntry().number != number) bank.resetQuestionIndex(number);
+    QWeditQuestionEntry(bank, number, [&](QWquestionEntry& e) { e.type = static_cast<uint8_t>(type); });
     return store(bank, QWitemKind::Question, number, type, text, use);
 }
 
 bool storeFigure(QWqBank& bank, int number, const std::string& title, const std::string& text, QWnumberUse use) {
-    if (use == QWnumberUse::New && bank.newFigure.number != number) bank.resetFigureIndex(number);
-    bank.figureEntry(number).title.set(title);
+    if (use == QWnumberUse::New && bank.newFigureEntry().number != number) bank.resetFigureIndex(number);
+    QWeditFigureEntry(bank, number, [&](QWfigureEntry& e) { e.title.set(title); });
     return store(bank, QWitemKind::Figure, number, kTypeFigure, text, use);
 }
 

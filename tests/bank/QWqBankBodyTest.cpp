@@ -8,6 +8,7 @@
 #include "bank/QWlzwCodec.h"
 #include "bank/QWpieceCheck.h"
 #include "tests/bank/QWbankFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 using namespace banktest;
 
@@ -53,7 +54,7 @@ TEST_F(BankBodies, BodiesAreLaidOutAsTableThenPieces) {
     std::vector<QWstoredPiece> pieces = {{packed, true}, {"T", false}, {"", false}};
     table.entries[1].pieceKind = kPiecePlainText;
     bank->resetQuestionIndex(5);
-    bank->newQuestion.type = kTypeTrueFalse;
+    QWeditNewQuestionEntry(*bank, [&](QWquestionEntry& e) { e.type = kTypeTrueFalse; });
     ASSERT_TRUE(bank->storeBody(QWitemKind::Question, 5, table, pieces, QWnumberUse::New));
     std::string file = qwtest::readFile(path);
     const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + 896;
@@ -85,8 +86,8 @@ TEST_F(BankBodies, ANewOrMissingItemReadsAsAnEmptyTableOfTheDefaultType) {
     EXPECT_EQ(offset, -1);
     EXPECT_EQ(table.itemType, kTypeMultipleChoice);
     EXPECT_EQ(table.count, 9);
-    EXPECT_EQ(bank->newQuestion.number, 9);
-    EXPECT_EQ(bank->newQuestion.layout, 1);
+    EXPECT_EQ(bank->newQuestionEntry().number, 9);
+    EXPECT_EQ(bank->newQuestionEntry().layout, 1);
     offset = 0;
     ASSERT_TRUE(bank->readFigureTable(3, table, offset));
     EXPECT_EQ(offset, -1);
@@ -105,8 +106,8 @@ TEST_F(BankBodies, RepairModeAppendsAMissingExplanation) {
     table.entries[1].pieceKind = kPieceRichText;
     table.entries[1].sequence = 1;
     bank->resetQuestionIndex(1);
-    bank->newQuestion.type = kTypeEssay;
-    bank->newQuestion.layout = 4;
+    QWeditNewQuestionEntry(*bank, [&](QWquestionEntry& e) { e.type = kTypeEssay; });
+    QWeditNewQuestionEntry(*bank, [&](QWquestionEntry& e) { e.layout = 4; });
     ASSERT_TRUE(bank->storeBody(QWitemKind::Question, 1, table, {{"stem", false}, {"", false}}, QWnumberUse::New));
     QWelementTable back;
     int32_t offset = 0;
@@ -180,9 +181,9 @@ TEST_F(BankBodies, ADamagedTableIsReportedAndTheQuestionDroppedKeepingItsBlocks)
         ASSERT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
         EXPECT_EQ(messages.messages()[0].params[1], "2");
         EXPECT_EQ(host.deletions, (std::vector<std::pair<int, int>>{{12, 2}})) << c.what;
-        EXPECT_EQ(bank->questionPosition[2], -1) << c.what;
-        EXPECT_EQ(bank->questionTotal, std::string(c.what).find("cut off") != std::string::npos ? 1 : 2) << c.what;
-        EXPECT_EQ(bank->header.quickTimeCount, c.quickTime ? 0 : 1) << c.what;
+        EXPECT_EQ(bank->questionPosition(2), -1) << c.what;
+        EXPECT_EQ(bank->questionTotal(), std::string(c.what).find("cut off") != std::string::npos ? 1 : 2) << c.what;
+        EXPECT_EQ(bank->header().quickTimeCount, c.quickTime ? 0 : 1) << c.what;
         EXPECT_EQ(freeLists(*bank).byPlace, before.byPlace) << c.what << ": its blocks are not freed";
         EXPECT_EQ(questionText(*bank, 1), "one") << c.what;
         bank->close();
@@ -202,7 +203,7 @@ TEST_F(BankBodies, AFigureTableThatSaysEightIsAccepted) {
     ASSERT_TRUE(bank->readFigureTable(1, table, offset));
     EXPECT_GT(offset, 0);
     EXPECT_TRUE(messages.ids().empty());
-    EXPECT_EQ(bank->figures[0].title.str(), "Leaf");
+    EXPECT_EQ(bank->currentFigures()[0].title.str(), "Leaf");
 }
 
 TEST_F(BankBodies, TablesNeverGoIntoTheHeader) {
@@ -246,8 +247,8 @@ TEST_F(BankBodies, AttributeOnlyWritesFindTheRecordByKey) {
     QWquestionIndex before = questionRecord(*bank, 1);
     ASSERT_NE(bank->questionOffset(1), 0);   // positions the engine on question 1
     (void)questionRecord(*bank, 2);          // and then elsewhere
-    bank->questionEntry(1).keyWord = 3;
-    bank->questionEntry(1).figure = 2;
+    QWeditQuestionEntry(*bank, 1, [&](QWquestionEntry& e) { e.keyWord = 3; });
+    QWeditQuestionEntry(*bank, 1, [&](QWquestionEntry& e) { e.figure = 2; });
     ASSERT_TRUE(bank->writeQuestionIndex(0, -1, 3, 1, QWnumberUse::Existing));
     QWquestionIndex after = questionRecord(*bank, 1);
     EXPECT_EQ(after.keyWord, 3);
@@ -262,7 +263,7 @@ TEST_F(BankBodies, AttributeOnlyWritesFindTheRecordByKey) {
 TEST_F(BankBodies, ATypeChangeMovesThePerTypeCount) {
     auto bank = newBank();
     ASSERT_TRUE(storeQuestion(*bank, 1, kTypeEssay, "one"));
-    bank->questionEntry(1).type = kTypeShortAnswer;
+    QWeditQuestionEntry(*bank, 1, [&](QWquestionEntry& e) { e.type = kTypeShortAnswer; });
     ASSERT_TRUE(bank->writeQuestionIndex(0, -1, 3, 1, QWnumberUse::Existing));
     EXPECT_EQ(chapterRecord(*bank, 1).typeCounts[kTypeEssay], 0);
     EXPECT_EQ(chapterRecord(*bank, 1).typeCounts[kTypeShortAnswer], 1);
@@ -275,11 +276,11 @@ TEST_F(BankBodies, ANewQuestionCountsOnlyOnceItsRecordIsAdded) {
     FreeLists lists = freeLists(*bank);
     bank->resetQuestionIndex(1);
     EXPECT_FALSE(bank->writeQuestionIndex(1024, 100, 3, 1, QWnumberUse::New));  // number taken
-    EXPECT_EQ(bank->questionTotal, 1);
+    EXPECT_EQ(bank->questionTotal(), 1);
     EXPECT_EQ(chapterRecord(*bank, 1).questionCount, 1);
     // A whole new body on a taken number leaves the bank as it was.
     EXPECT_FALSE(storeQuestion(*bank, 1, kTypeEssay, "again"));
-    EXPECT_EQ(bank->questionTotal, 1);
+    EXPECT_EQ(bank->questionTotal(), 1);
     EXPECT_EQ(questionText(*bank, 1), "one");
     bank->close();
     EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
@@ -309,13 +310,13 @@ TEST_F(BankBodies, ANewQuestionTakesNoStatisticsOfADeletedOne) {
 TEST_F(BankBodies, FiguresCarryTitleAndAttributes) {
     auto bank = newBank();
     bank->resetFigureIndex(2);
-    bank->newFigure.strongLink = 1;
-    bank->newFigure.notPrintBefore = 1;
+    QWeditNewFigureEntry(*bank, [&](QWfigureEntry& e) { e.strongLink = 1; });
+    QWeditNewFigureEntry(*bank, [&](QWfigureEntry& e) { e.notPrintBefore = 1; });
     ASSERT_TRUE(storeFigure(*bank, 2, std::string(23, 't'), "picture"));
-    ASSERT_EQ(bank->figures.size(), 1u);
-    EXPECT_EQ(bank->figures[0].title.str(), std::string(23, 't'));
-    EXPECT_EQ(bank->figures[0].strongLink, 1);
-    EXPECT_EQ(bank->figureTotal, 1);
+    ASSERT_EQ(bank->currentFigures().size(), 1u);
+    EXPECT_EQ(bank->currentFigures()[0].title.str(), std::string(23, 't'));
+    EXPECT_EQ(bank->currentFigures()[0].strongLink, 1);
+    EXPECT_EQ(bank->figureTotal(), 1);
     EXPECT_EQ(chapterRecord(*bank, 1).figureCount, 1);
     uint8_t buf[34];
     int len = 0;
@@ -326,12 +327,12 @@ TEST_F(BankBodies, FiguresCarryTitleAndAttributes) {
     buf[3] = 7;
     ASSERT_EQ(ixUpdateCurrent(&bank->indexFile(), kKeyFigure, buf, len), kIxOk);
     bank->readChapter(kCurrentChapter);
-    EXPECT_EQ(bank->figures[0].notPrintBefore, 0);
+    EXPECT_EQ(bank->currentFigures()[0].notPrintBefore, 0);
     // Attributes alone.
-    bank->figureEntry(2).title.set("Renamed");
+    QWeditFigureEntry(*bank, 2, [&](QWfigureEntry& e) { e.title.set("Renamed"); });
     ASSERT_TRUE(bank->writeFigureIndex(0, 0, 1, 2, QWnumberUse::Existing));
     bank->readChapter(kCurrentChapter);
-    EXPECT_EQ(bank->figures[0].title.str(), "Renamed");
+    EXPECT_EQ(bank->currentFigures()[0].title.str(), "Renamed");
 }
 
 TEST_F(BankBodies, DeletingAFigureClearsTheLinksToIt) {
@@ -340,7 +341,7 @@ TEST_F(BankBodies, DeletingAFigureClearsTheLinksToIt) {
     ASSERT_TRUE(storeFigure(*bank, 4, "d", "f"));
     for (int n = 1; n <= 3; ++n) {
         bank->resetQuestionIndex(n);
-        bank->newQuestion.figure = static_cast<uint8_t>(n == 2 ? 4 : 3);
+        QWeditNewQuestionEntry(*bank, [&](QWquestionEntry& e) { e.figure = static_cast<uint8_t>(n == 2 ? 4 : 3); });
         ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, "q"));
     }
     ASSERT_TRUE(bank->deleteFigure(3));
@@ -349,7 +350,7 @@ TEST_F(BankBodies, DeletingAFigureClearsTheLinksToIt) {
     EXPECT_EQ(bank->questionEntry(1).figure, 0);
     EXPECT_EQ(bank->questionEntry(2).figure, 4);
     EXPECT_EQ(bank->questionEntry(3).figure, 0);
-    EXPECT_EQ(bank->figureTotal, 1);
+    EXPECT_EQ(bank->figureTotal(), 1);
     bank->close();
     EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
 }
@@ -382,14 +383,14 @@ TEST_F(BankBodies, BodiesCopyBetweenTwoOpenBanks) {
     vlDisposeMemory(data);
     EXPECT_FALSE(source->readQuestionData(7, data, q));
 
-    EXPECT_EQ(target.questionTotal, 1);
-    EXPECT_EQ(target.figureTotal, 1);
-    EXPECT_EQ(target.chapters[1].record.typeCounts[kTypeTrueFalse], 1);
+    EXPECT_EQ(target.questionTotal(), 1);
+    EXPECT_EQ(target.figureTotal(), 1);
+    EXPECT_EQ(target.chapters()[1].record.typeCounts[kTypeTrueFalse], 1);
     ASSERT_TRUE(target.adjustChapterCounts(0, 0));
     target.readChapter(kCurrentChapter);
     EXPECT_EQ(questionText(target, 6), std::string(300, 'q'));
-    ASSERT_EQ(target.figures.size(), 1u);
-    EXPECT_EQ(target.figures[0].title.str(), "Map");
+    ASSERT_EQ(target.currentFigures().size(), 1u);
+    EXPECT_EQ(target.currentFigures()[0].title.str(), "Map");
     target.close();
     EXPECT_EQ(QWverifyBank(other.file("target.1")), std::vector<std::string>{});
 }
@@ -414,7 +415,7 @@ TEST_F(BankBodies, OnlyRichTextAndPicturesAreCompressedWhateverTheSign) {
         std::vector<QWstoredPiece> pieces(static_cast<size_t>(table.entryCount()));
         pieces[0] = {"stored as it is", true};  // a positive length, but not compressed bytes
         bank->resetQuestionIndex(number);
-        bank->newQuestion.type = kTypeEssay;
+        QWeditNewQuestionEntry(*bank, [&](QWquestionEntry& e) { e.type = kTypeEssay; });
         ASSERT_TRUE(bank->storeBody(QWitemKind::Question, number, table, pieces, QWnumberUse::New));
         if (!c.sound) damaged.push_back("question " + std::to_string(number) + " of chapter id 1: piece 0 does not expand");
 

@@ -13,7 +13,7 @@ class BankChapters : public BankTest {};
 
 std::vector<std::string> names(const QWqBank& bank) {
     std::vector<std::string> v;
-    for (const QWchapterEntry& e : bank.chapters) v.push_back(e.displayName);
+    for (const QWchapterEntry& e : bank.chapters()) v.push_back(e.displayName);
     return v;
 }
 
@@ -22,18 +22,18 @@ std::vector<std::string> names(const QWqBank& bank) {
 TEST_F(BankChapters, ListIsInNumberThenSuffixOrder) {
     auto bank = newBank({{12, "b"}, {2, ""}, {12, ""}, {1, "a"}, {999, ""}});
     EXPECT_EQ(names(*bank), (std::vector<std::string>{"1.a", "2", "12", "12.b", "999"}));
-    EXPECT_EQ(bank->chapterCount, 5);
-    EXPECT_EQ(bank->header.chapterCount, 5);
-    EXPECT_EQ(bank->header.nextChapterId, 6);
+    EXPECT_EQ(bank->chapterCount(), 5);
+    EXPECT_EQ(bank->header().chapterCount, 5);
+    EXPECT_EQ(bank->header().nextChapterId, 6);
     EXPECT_EQ(bank->chapterSuffix(3), "b");
     EXPECT_EQ(bank->chapterSuffix(2), "");
     EXPECT_EQ(bank->findChapterByName("12.b"), 3);
     EXPECT_EQ(bank->findChapterByName("12.c"), -1);
     EXPECT_EQ(bank->findChapter(2), 1);  // chapter 2 got id 2
-    EXPECT_EQ(bank->chapters[4].record.title.str(), "Chapter");
+    EXPECT_EQ(bank->chapters()[4].record.title.str(), "Chapter");
     // A key that exists already is refused.
     EXPECT_EQ(bank->addChapter(12, "b", "Again"), -1);
-    EXPECT_EQ(bank->chapterCount, 5);
+    EXPECT_EQ(bank->chapterCount(), 5);
     bank->close();
     EXPECT_TRUE(QWverifyBank(path).empty());
 }
@@ -43,8 +43,8 @@ TEST_F(BankChapters, AddingMakesTheNewChapterFindableAndNothingCurrent) {
     bank->readChapter(1);
     int pos = bank->addChapter(2, "", "Two");
     EXPECT_EQ(pos, 1);
-    EXPECT_EQ(bank->currentChapter, -1);
-    EXPECT_EQ(bank->chapters[1].record.title.str(), "Two");
+    EXPECT_EQ(bank->currentChapterPosition(), -1);
+    EXPECT_EQ(bank->chapters()[1].record.title.str(), "Two");
 }
 
 TEST_F(BankChapters, NextChapterNumberFillsTheFirstGap) {
@@ -82,13 +82,13 @@ TEST_F(BankChapters, RenamingKeepsTheQuestionsWhichFollowTheInternalId) {
     int pos = bank->renameChapter(10, "x", "Ten");
     EXPECT_EQ(pos, 1);
     bank->readChapter(pos);
-    EXPECT_STREQ(bank->chapters[1].displayName, "10.x");
-    EXPECT_EQ(bank->chapters[1].record.title.str(), "Ten");
-    EXPECT_EQ(bank->chapters[1].record.questionCount, 2);
+    EXPECT_STREQ(bank->chapters()[1].displayName, "10.x");
+    EXPECT_EQ(bank->chapters()[1].record.title.str(), "Ten");
+    EXPECT_EQ(bank->chapters()[1].record.questionCount, 2);
     EXPECT_EQ(questionText(*bank, 2), "second");
     // A title change alone keeps the key.
     EXPECT_EQ(bank->renameChapter(10, "x", "Tenth"), 1);
-    EXPECT_EQ(bank->chapters[1].record.title.str(), "Tenth");
+    EXPECT_EQ(bank->chapters()[1].record.title.str(), "Tenth");
     bank->close();
     EXPECT_TRUE(QWverifyBank(path).empty());
 }
@@ -99,7 +99,8 @@ TEST_F(BankChapters, RenamingOntoAnotherChaptersKeyChangesNothing) {
     EXPECT_EQ(bank->renameChapter(1, "", "Clash"), -1);
     EXPECT_EQ(names(*bank), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(chapterRecord(*bank, 2).title.str(), "Chapter");
-    bank->currentChapter = -1;
+    ASSERT_TRUE(bank->deleteChapter());  // leaves no chapter current
+    ASSERT_EQ(bank->currentChapterPosition(), -1);
     EXPECT_EQ(bank->renameChapter(5, "", "None current"), -1);
 }
 
@@ -115,9 +116,9 @@ TEST_F(BankChapters, ReadingRepairsCountsFromTheRecords) {
     bank->close();
 
     bank = openBank(path);
-    EXPECT_EQ(bank->questionTotal, 3);  // corrected while reading chapter 0
-    EXPECT_EQ(bank->figureTotal, 1);
-    const QWchapterRecord& mem = bank->chapters[0].record;
+    EXPECT_EQ(bank->questionTotal(), 3);  // corrected while reading chapter 0
+    EXPECT_EQ(bank->figureTotal(), 1);
+    const QWchapterRecord& mem = bank->chapters()[0].record;
     EXPECT_EQ(mem.questionCount, 3);
     EXPECT_EQ(mem.typeCounts[kTypeEssay], 2);
     EXPECT_EQ(mem.typeCounts[kTypeTrueFalse], 1);
@@ -136,24 +137,25 @@ TEST_F(BankChapters, NegativeStoredCountsCountAsNone) {
     putChapterRecord(*bank, 2, "", r);
     bank->close();
     bank = openBank(path);
-    EXPECT_EQ(bank->questionTotal, 1);
+    EXPECT_EQ(bank->questionTotal(), 1);
     bank->readChapter(1);
-    EXPECT_EQ(bank->questionTotal, 1);
+    EXPECT_EQ(bank->questionTotal(), 1);
     EXPECT_EQ(chapterRecord(*bank, 2).questionCount, 0);
 }
 
 TEST_F(BankChapters, RereadingWithNothingCurrentOnlyEmptiesTheArrays) {
-    auto bank = newBank();
+    auto bank = newBank({{1, ""}, {2, ""}});
     ASSERT_TRUE(storeQuestion(*bank, 4, kTypeEssay, "q"));
-    bank->currentChapter = -1;
+    bank->readChapter(1);
+    ASSERT_TRUE(bank->deleteChapter());  // leaves no chapter current
     bank->readChapter(kCurrentChapter);
-    EXPECT_TRUE(bank->questions.empty());
-    EXPECT_EQ(bank->currentChapter, -1);
-    EXPECT_EQ(bank->questionPosition[4], -1);
+    EXPECT_TRUE(bank->currentQuestions().empty());
+    EXPECT_EQ(bank->currentChapterPosition(), -1);
+    EXPECT_EQ(bank->questionPosition(4), -1);
     bank->readChapter(0);
-    ASSERT_EQ(bank->questions.size(), 1u);
-    EXPECT_EQ(bank->questionPosition[4], 0);
-    EXPECT_EQ(bank->questions[0].number, 4);
+    ASSERT_EQ(bank->currentQuestions().size(), 1u);
+    EXPECT_EQ(bank->questionPosition(4), 0);
+    EXPECT_EQ(bank->currentQuestions()[0].number, 4);
 }
 
 TEST_F(BankChapters, NumbersWithoutAPlaceInTheMapsAreSkippedNotDeleted) {
@@ -163,7 +165,7 @@ TEST_F(BankChapters, NumbersWithoutAPlaceInTheMapsAreSkippedNotDeleted) {
     putQuestionRecord(*bank, 401, good);
     putQuestionRecord(*bank, 0, good);
     bank->readChapter(kCurrentChapter);
-    EXPECT_EQ(bank->questions.size(), 1u);
+    EXPECT_EQ(bank->currentQuestions().size(), 1u);
     EXPECT_TRUE(messages.ids().empty());
     uint8_t buf[14];
     EXPECT_EQ(bank->findRecord(kKeyQuestion, bank->currentChapterId(), 401, buf, 14), kIxOtherRecord);
@@ -197,11 +199,11 @@ TEST_F(BankChapters, AnExtentOutsideTheFileIsReportedAndItsQuestionDeleted) {
         showTold();
         ASSERT_EQ(messages.ids(), std::vector<int>{190}) << c.what;
         EXPECT_EQ(messages.messages()[0].text, "Question 2 can't be read from disk. It will be deleted.");
-        EXPECT_EQ(bank->questions.size(), 2u) << c.what;
+        EXPECT_EQ(bank->currentQuestions().size(), 2u) << c.what;
         ixStatus found = bank->findRecord(kKeyQuestion, bank->currentChapterId(), 2, nullptr, 0);
         EXPECT_TRUE(!ixFound(found)) << c.what;
-        EXPECT_EQ(bank->chapters[0].record.questionCount, 2) << c.what;
-        EXPECT_EQ(bank->questionTotal, 2) << c.what;
+        EXPECT_EQ(bank->chapters()[0].record.questionCount, 2) << c.what;
+        EXPECT_EQ(bank->questionTotal(), 2) << c.what;
         EXPECT_EQ(freeLists(*bank).byPlace, before.byPlace) << c.what << ": nothing freed";
         EXPECT_EQ(questionText(*bank, 3), "three") << c.what;
         bank->close();
@@ -224,8 +226,8 @@ TEST_F(BankChapters, ManyDamagedQuestionsAreToldInOneMessage) {
     showTold();
     ASSERT_EQ(messages.ids(), std::vector<int>{190});
     EXPECT_EQ(messages.messages()[0].text, "Question 2, 3, 5 can't be read from disk. It will be deleted.");
-    EXPECT_EQ(bank->questions.size(), 2u);
-    EXPECT_EQ(bank->questionTotal, 2);
+    EXPECT_EQ(bank->currentQuestions().size(), 2u);
+    EXPECT_EQ(bank->questionTotal(), 2);
 }
 
 TEST_F(BankChapters, AFigureOutsideTheFileIsReportedWithItsLabel) {
@@ -243,8 +245,8 @@ TEST_F(BankChapters, AFigureOutsideTheFileIsReportedWithItsLabel) {
     showTold();
     ASSERT_EQ(messages.ids(), std::vector<int>{190});
     EXPECT_EQ(messages.messages()[0].text, "Figure B) can't be read from disk. It will be deleted.");
-    EXPECT_TRUE(bank->figures.empty());
-    EXPECT_EQ(bank->figureTotal, 0);
+    EXPECT_TRUE(bank->currentFigures().empty());
+    EXPECT_EQ(bank->figureTotal(), 0);
 }
 
 TEST_F(BankChapters, UnterminatedTitlesReadBoundedAndStayAsStored) {
@@ -253,7 +255,7 @@ TEST_F(BankChapters, UnterminatedTitlesReadBoundedAndStayAsStored) {
     std::memset(r.title.bytes, 'T', 80);
     putChapterRecord(*bank, 1, "", r, QWchapterRecord::kSize);
     ASSERT_TRUE(bank->loadChapterList());
-    EXPECT_EQ(bank->chapters[0].record.title.length(), 80u);
+    EXPECT_EQ(bank->chapters()[0].record.title.length(), 80u);
     // A rewrite of the counts keeps the stored bytes.
     ASSERT_TRUE(bank->adjustChapterCounts(kTypeFigure, 0));
     EXPECT_EQ(chapterRecord(*bank, 1).title.str(), std::string(80, 'T'));
@@ -270,5 +272,5 @@ TEST_F(BankChapters, TotalsCountBeyondSixteenBits) {
     }
     ASSERT_TRUE(bank->loadChapterList());
     // Chapter 1 was read and repaired to the none it holds; the others count as stored.
-    EXPECT_EQ(bank->questionTotal, 99 * 400);
+    EXPECT_EQ(bank->questionTotal(), 99 * 400);
 }

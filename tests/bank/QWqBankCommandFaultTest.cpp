@@ -53,15 +53,15 @@ protected:
         QWqBank bank(&host);
         if (!bank.open(path, QWbankOpen::Quiet) || !bank.loadChapterList()) return "cannot open";
         std::string out;
-        for (int c = 0; c < bank.chapterCount; ++c) {
+        for (int c = 0; c < bank.chapterCount(); ++c) {
             bank.readChapter(c);
-            const QWchapterEntry& e = bank.chapters[size_t(c)];
+            const QWchapterEntry& e = bank.chapters()[size_t(c)];
             out += std::string("chapter ") + e.displayName + " " + std::to_string(e.record.questionCount) + "/" +
                    std::to_string(e.record.figureCount) + ":";
-            for (const QWquestionEntry& q : bank.questions)
+            for (const QWquestionEntry& q : bank.currentQuestions())
                 out += " " + std::to_string(q.number) + "=" +
                        std::to_string(std::hash<std::string>{}(questionText(bank, q.number)) % 10000);
-            for (const QWfigureEntry& f : bank.figures) out += " figure " + std::to_string(f.number);
+            for (const QWfigureEntry& f : bank.currentFigures()) out += " figure " + std::to_string(f.number);
             out += "\n";
         }
         bank.close();
@@ -140,10 +140,10 @@ protected:
 
 TEST_F(CommandFaults, OpeningAndReadingEveryChapter) {
     failEachCall("reading", [](QWqBank& bank) {
-        for (int c = 0; c < bank.chapterCount; ++c) {
+        for (int c = 0; c < bank.chapterCount(); ++c) {
             bank.readChapter(c);
-            if (bank.currentChapter != c) return false;
-            for (const QWquestionEntry& q : bank.questions) {
+            if (bank.currentChapterPosition() != c) return false;
+            for (const QWquestionEntry& q : bank.currentQuestions()) {
                 QWelementTable table;
                 int32_t offset = 0;
                 if (!bank.readQuestionTable(q.number, table, offset) || offset < 0) return false;
@@ -159,14 +159,14 @@ TEST_F(CommandFaults, OpeningAndReadingEveryChapter) {
 TEST_F(CommandFaults, DeletingAQuestion) {
     failEachCall("deleting question 33", [](QWqBank& bank) {
         bank.readChapter(0);
-        return bank.currentChapter == 0 && bank.deleteQuestion(33);
+        return bank.currentChapterPosition() == 0 && bank.deleteQuestion(33);
     });
 }
 
 TEST_F(CommandFaults, DeletingAChapter) {
     failEachCall("deleting chapter 2", [](QWqBank& bank) {
         bank.readChapter(1);
-        return bank.currentChapter == 1 && bank.deleteChapter();
+        return bank.currentChapterPosition() == 1 && bank.deleteChapter();
     });
 }
 
@@ -176,7 +176,7 @@ TEST_F(CommandFaults, RenumberingQuestions) {
         QWrenumberTable table;
         table[3] = 45;
         table[4] = 46;
-        return bank.currentChapter == 0 && bank.renumberQuestions(3, 4, table);
+        return bank.currentChapterPosition() == 0 && bank.renumberQuestions(3, 4, table);
     });
 }
 

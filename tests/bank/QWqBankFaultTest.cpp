@@ -3,6 +3,7 @@
 // other question as it was.
 #include "bank/QWbankImage.h"
 #include "tests/bank/QWbankFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 using namespace banktest;
 using qwsys::fileFaults::Op;
@@ -76,7 +77,7 @@ TEST_F(BankFaults, EveryFailedWriteOfASaveIsReportedAndLosesNothingElse) {
             // Reopen as the program does, then check both files.
             {
                 auto bank = openBank(path);
-                for (int c = 0; c < bank->chapterCount; ++c) bank->readChapter(c);
+                for (int c = 0; c < bank->chapterCount(); ++c) bank->readChapter(c);
                 bank->readChapter(0);
                 for (int q = 1; q <= 5; ++q) {
                     if (q == 2 || q == s.number) continue;
@@ -103,10 +104,10 @@ TEST_F(BankFaults, EveryFailedWriteOfAFigureDeletionIsReportedAndLeavesNoDanglin
         ASSERT_TRUE(storeFigure(*bank, 2, "Gone", "deleted figure"));
         for (int n = 1; n <= 5; ++n) {
             bank->resetQuestionIndex(n);
-            bank->questionEntry(n).figure = static_cast<uint8_t>(n % 2 == 1 ? 2 : 1);
+            QWeditQuestionEntry(*bank, n, [&](QWquestionEntry& e) { e.figure = static_cast<uint8_t>(n % 2 == 1 ? 2 : 1); });
             ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text(n, 150)));
         }
-        ASSERT_EQ(bank->figures.size(), 2u);
+        ASSERT_EQ(bank->currentFigures().size(), 2u);
         bank->close();
         data = qwtest::readFile(path);
         index = qwtest::readFile(dir.file("bank.i"));
@@ -137,7 +138,7 @@ TEST_F(BankFaults, EveryFailedWriteOfAFigureDeletionIsReportedAndLeavesNoDanglin
         {
             auto bank = openBank(path);
             bank->readChapter(0);
-            const bool figureKept = bank->figurePosition[2] >= 0;
+            const bool figureKept = bank->figurePosition(2) >= 0;
             for (int q = 1; q <= 5; ++q) {
                 EXPECT_EQ(questionText(*bank, q), text(q, 150)) << "question " << q;
                 const int link = questionRecord(*bank, q).figure;
@@ -148,7 +149,7 @@ TEST_F(BankFaults, EveryFailedWriteOfAFigureDeletionIsReportedAndLeavesNoDanglin
                     EXPECT_NE(link, 2) << "question " << q << " links to a deleted figure";
                 }
             }
-            EXPECT_GE(bank->figurePosition[1], 0) << "the other figure stays";
+            EXPECT_GE(bank->figurePosition(1), 0) << "the other figure stays";
         }
         EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
     }

@@ -149,9 +149,9 @@ TEST_F(BankFreeSpace, DeletingReturnsTheBlocks) {
     ASSERT_TRUE(bank->deleteQuestion(2));
     EXPECT_FALSE(bank->deleteQuestion(2));
     expectFree(*bank, {{8, 3}});
-    EXPECT_EQ(bank->questionTotal, 2);
+    EXPECT_EQ(bank->questionTotal(), 2);
     bank->readChapter(kCurrentChapter);
-    EXPECT_EQ(bank->questions.size(), 2u);
+    EXPECT_EQ(bank->currentQuestions().size(), 2u);
     bank->close();
     EXPECT_EQ(QWverifyBank(path), std::vector<std::string>{});
 }

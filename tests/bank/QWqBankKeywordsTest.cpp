@@ -6,6 +6,7 @@
 #include "bank/QWbankBusy.h"
 #include "bank/QWnameRemap.h"
 #include "tests/bank/QWbankEditFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -15,18 +16,16 @@ class NameListTest : public EditTest {};
 
 TEST_F(NameListTest, RemovingTheSecondOfThreeRemapsEveryQuestion) {
     auto bank = newBank();
-    bank->keyWords = {"one", "two", "three"};
-    bank->writeKeyWords();
+    EXPECT_TRUE(bank->storeKeyWords({"one", "two", "three"}).ok());
     ASSERT_EQ(bank->status(), 0);
     for (int n = 1; n <= 4; ++n) ASSERT_TRUE(storeQuestion(*bank, n, 0, "q"));
     setKeyWord(*bank, 1, 1);
     setKeyWord(*bank, 2, 2);
     setKeyWord(*bank, 3, 3);  // question 4 has none
 
-    bank->keyWords = {"one", "three"};
     QWnameRemap remap;
     remap[1] = 1, remap[2] = 0, remap[3] = 2;
-    bank->writeKeyWords(&remap);
+    EXPECT_TRUE(bank->storeKeyWords({"one", "three"}, &remap).ok());
     EXPECT_EQ(bank->status(), 0);
 
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord), (std::vector<std::pair<int, std::string>>{{1, "one"}, {2, "three"}}));
@@ -41,10 +40,8 @@ TEST_F(NameListTest, RemovingTheSecondOfThreeRemapsEveryQuestion) {
 
 TEST_F(NameListTest, AddingANameAddsOneRecordWithTheNextKey) {
     auto bank = newBank();
-    bank->difficultyNames = {"easy", "hard"};
-    bank->writeDifficulties();
-    bank->difficultyNames.push_back("harder");
-    bank->writeDifficulties();
+    EXPECT_TRUE(bank->storeDifficulties({"easy", "hard"}).ok());
+    EXPECT_TRUE(bank->storeDifficulties({"easy", "hard", "harder"}).ok());
     EXPECT_EQ(storedNames(*bank, kKeyDifficulty),
               (std::vector<std::pair<int, std::string>>{{1, "easy"}, {2, "hard"}, {3, "harder"}}));
     EXPECT_TRUE(host.waits.empty()) << "no remap, no walk over the questions";
@@ -58,14 +55,13 @@ TEST_F(NameListTest, StoredKeysThatAreNotOneToNAreRekeyed) {
     addName(*bank, kKeyKeyWord, 2, "a");
     addName(*bank, kKeyKeyWord, 5, "b");
     bank = reopen(std::move(bank));
-    ASSERT_EQ(bank->keyWords, (std::vector<std::string>{"a", "b", "c"}));
-    bank->keyWords = {"a", "b", "c", "d"};
-    bank->writeKeyWords();
+    ASSERT_EQ(bank->keyWords(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(bank->storeKeyWords({"a", "b", "c", "d"}).ok());
     EXPECT_EQ(bank->status(), 0);
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord),
               (std::vector<std::pair<int, std::string>>{{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}));
     bank = reopen(std::move(bank));
-    EXPECT_EQ(bank->keyWords, (std::vector<std::string>{"a", "b", "c", "d"})) << "names keep their numbers";
+    EXPECT_EQ(bank->keyWords(), (std::vector<std::string>{"a", "b", "c", "d"})) << "names keep their numbers";
 }
 
 TEST_F(NameListTest, NegativeAndZeroKeysGoToo) {
@@ -73,24 +69,20 @@ TEST_F(NameListTest, NegativeAndZeroKeysGoToo) {
     addName(*bank, kKeyKeyWord, -3, "x");
     addName(*bank, kKeyKeyWord, 0, "y");
     addName(*bank, kKeyKeyWord, 1, "z");
-    bank->keyWords = {"p", "q"};
-    bank->writeKeyWords();
+    EXPECT_TRUE(bank->storeKeyWords({"p", "q"}).ok());
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord), (std::vector<std::pair<int, std::string>>{{1, "p"}, {2, "q"}}));
 }
 
 TEST_F(NameListTest, AnEmptiedListDeletesEveryRecord) {
     auto bank = newBank();
-    bank->keyWords = {"a", "b"};
-    bank->writeKeyWords();
-    bank->keyWords.clear();
-    bank->writeKeyWords();
+    EXPECT_TRUE(bank->storeKeyWords({"a", "b"}).ok());
+    EXPECT_TRUE(bank->storeKeyWords({}).ok());
     EXPECT_TRUE(storedNames(*bank, kKeyKeyWord).empty());
 }
 
 TEST_F(NameListTest, NamesAreCutAt47Characters) {
     auto bank = newBank();
-    bank->keyWords = {std::string(60, 'k')};
-    bank->writeKeyWords();
+    EXPECT_TRUE(bank->storeKeyWords({std::string(60, 'k')}).ok());
     EXPECT_EQ(storedNames(*bank, kKeyKeyWord)[0].second, std::string(47, 'k'));
 }
 
@@ -105,7 +97,7 @@ TEST_F(NameListTest, BytesBeyondTheTableAndKeptEntriesStay) {
     QWnameRemap remap;
     for (int k = 1; k <= kMaxNames; ++k) remap[k] = 0;
     remap[7] = QWnameRemap::kKeep;
-    bank->writeDifficulties(&remap);
+    EXPECT_TRUE(bank->storeDifficulties(bank->difficultyNames(), &remap).ok());
     EXPECT_EQ(questionRecord(*bank, 1).difficulty, 200);
     EXPECT_EQ(questionRecord(*bank, 2).difficulty, 7);
     EXPECT_EQ(questionRecord(*bank, 3).difficulty, 0);
@@ -117,7 +109,7 @@ TEST_F(NameListTest, ProgressWindowFrom200Questions) {
         auto bank = newBank();
         fillQuestions(*bank, questions);
         QWnameRemap remap;
-        bank->writeKeyWords(&remap);
+        EXPECT_TRUE(bank->storeKeyWords(bank->keyWords(), &remap).ok());
         if (questions == 199) {
             EXPECT_TRUE(host.progressTitles.empty());
             EXPECT_EQ(host.waits.size(), 2u);
@@ -133,24 +125,22 @@ TEST_F(NameListTest, ProgressWindowFrom200Questions) {
 
 TEST_F(NameListTest, KeyWordRemovalOverAThousandQuestions) {
     auto bank = newBank({{1, ""}, {2, ""}, {3, ""}});
-    bank->keyWords = {"a", "b", "c"};
-    bank->writeKeyWords();
+    EXPECT_TRUE(bank->storeKeyWords({"a", "b", "c"}).ok());
     // 400 + 400 + 200 questions, key words 1, 2, 3 in turn.
     int per[3] = {400, 400, 200};
     for (int c = 0; c < 3; ++c) {
         bank->readChapter(c);
         fillQuestions(*bank, per[c], [](int n) { return static_cast<uint8_t>(n % 3 + 1); });
     }
-    ASSERT_EQ(bank->questionTotal, 1000);
-    bank->keyWords = {"a", "c"};
+    ASSERT_EQ(bank->questionTotal(), 1000);
     QWnameRemap remap;
     remap[1] = 1, remap[2] = 0, remap[3] = 2;
-    bank->writeKeyWords(&remap);
+    EXPECT_TRUE(bank->storeKeyWords({"a", "c"}, &remap).ok());
     ASSERT_EQ(bank->status(), 0);
     int seen = 0;
     for (int c = 0; c < 3; ++c) {
         bank->readChapter(c);
-        for (const QWquestionEntry& q : bank->questions) {
+        for (const QWquestionEntry& q : bank->currentQuestions()) {
             uint8_t was = static_cast<uint8_t>(q.number % 3 + 1);
             uint8_t want = was == 1 ? 1 : was == 2 ? 0 : 2;
             ASSERT_EQ(questionRecord(*bank, q.number).keyWord, want) << c << "/" << q.number;
@@ -188,13 +178,13 @@ TEST_F(BankOptionsTest, DefaultsForNewQuestions) {
     bank->setDefaultQuestionType(kTypeTrueFalse);
     bank->setDefaultChoiceColumns(3);
     bank->setDefaultMatchingLayout(4);
-    EXPECT_EQ(bank->header.layout.defaultQuestionType, kTypeTrueFalse);
-    EXPECT_EQ(bank->header.layout.mcChoiceColumns, 3);
-    EXPECT_EQ(bank->header.layout.defaultMatchingLayout, 4);
+    EXPECT_EQ(bank->header().layout.defaultQuestionType, kTypeTrueFalse);
+    EXPECT_EQ(bank->header().layout.mcChoiceColumns, 3);
+    EXPECT_EQ(bank->header().layout.defaultMatchingLayout, 4);
     ASSERT_TRUE(bank->writeHeader());
     bank = reopen(std::move(bank));
-    EXPECT_EQ(bank->header.layout.defaultQuestionType, kTypeTrueFalse);
-    EXPECT_EQ(bank->header.layout.mcChoiceColumns, 3);
+    EXPECT_EQ(bank->header().layout.defaultQuestionType, kTypeTrueFalse);
+    EXPECT_EQ(bank->header().layout.mcChoiceColumns, 3);
 }
 
 TEST_F(BankOptionsTest, LabelsFollowTheHeader) {
@@ -205,9 +195,9 @@ TEST_F(BankOptionsTest, LabelsFollowTheHeader) {
     EXPECT_EQ(QWlabelText(bank->answerLabel(kTypeMultipleChoice, 27)), "?");
     EXPECT_EQ(QWlabelText(bank->answerLabel(kTypeMatchingQuestion, 2)), "2");
     EXPECT_EQ(QWlabelText(bank->rightColumnLabel(kTypeMatchingQuestion, 2)), "B");
-    bank->header.layout.trueLetter = 'V';
-    bank->header.layout.mcNumberLabels = 1;
-    bank->header.layout.maNumberLabels = 0;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.trueLetter = 'V'; });
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcNumberLabels = 1; });
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maNumberLabels = 0; });
     EXPECT_EQ(QWlabelText(bank->answerLabel(kTypeTrueFalse, 1)), "V");
     EXPECT_EQ(QWlabelText(bank->answerLabel(kTypeMultipleChoice, 12)), "12");
     EXPECT_EQ(QWlabelText(bank->answerLabel(kTypeMatchingQuestion, 2)), "B");

@@ -9,6 +9,7 @@
 #include "bank/QWbigEndian.h"
 #include "resources/QWstringIds.h"
 #include "tests/bank/QWbankFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 using namespace banktest;
 
@@ -29,7 +30,7 @@ protected:
 TEST_F(BankLifecycle, NewBankFilesHoldExactlyTheHeaderAndAnEmptyIndex) {
     QWqBank bank(&host);
     bank.setDefaults();
-    bank.header.bankTitle.set("Biology");
+    QWeditHeader(bank, [&](QWbankHeader& h) { h.bankTitle.set("Biology"); });
     std::string p = dir.file("course.txt");
     ASSERT_TRUE(bank.create(p));
     EXPECT_EQ(p, dir.file("course.1"));
@@ -63,7 +64,7 @@ TEST_F(BankLifecycle, CreateAsksBeforeReplacingAndKeepsBothFilesWhenDeclined) {
     messages.answer(kAnswerCancel);
     QWqBank bank(&host);
     bank.setDefaults();
-    bank.header.bankTitle.set("Other");
+    QWeditHeader(bank, [&](QWbankHeader& h) { h.bankTitle.set("Other"); });
     std::string p = dir.file("bank");
     EXPECT_FALSE(bank.create(p));
     ASSERT_EQ(messages.ids(), std::vector<int>{kMsgReplaceFile});
@@ -132,7 +133,7 @@ TEST_F(BankLifecycle, FailedCreateShowsTheErrorAndLeavesNoFiles) {
 TEST_F(BankLifecycle, CreateInAMissingFolderNamesThePathAndTheReason) {
     QWqBank bank(&host);
     bank.setDefaults();
-    bank.header.bankTitle.set("Cells");
+    QWeditHeader(bank, [&](QWbankHeader& h) { h.bankTitle.set("Cells"); });
     std::string p = dir.file("Bio 9/10");
     EXPECT_FALSE(bank.create(p));
     QWreportCreateFailure(bank);
@@ -140,7 +141,7 @@ TEST_F(BankLifecycle, CreateInAMissingFolderNamesThePathAndTheReason) {
     const std::string shown = messages.messages()[0].text;
     EXPECT_NE(shown.find(dir.file("Bio 9/10.1")), std::string::npos) << shown;
     EXPECT_NE(shown.find("cannot find the path"), std::string::npos) << shown;
-    EXPECT_EQ(bank.header.bankTitle.view(), "Cells");
+    EXPECT_EQ(bank.header().bankTitle.view(), "Cells");
 }
 
 TEST_F(BankLifecycle, OpenReadsTheHeaderAndNames) {
@@ -159,16 +160,16 @@ TEST_F(BankLifecycle, OpenReadsTheHeaderAndNames) {
         ASSERT_EQ(ixAdd(&ix, kKeyDifficulty, &k, ix.recordNumber, longName.data(), 60), kIxOk);
     }
     auto bank = openBank(path);
-    EXPECT_EQ(bank->header.bankTitle.str(), "Physics");
-    EXPECT_EQ(bank->keyWords, (std::vector<std::string>{"energy", "force"}));
-    ASSERT_EQ(bank->difficultyNames.size(), 1u);
-    EXPECT_EQ(bank->difficultyNames[0], std::string(47, 'd'));
-    EXPECT_EQ(bank->chapterCount, 0);
-    EXPECT_EQ(bank->currentChapter, -1);
+    EXPECT_EQ(bank->header().bankTitle.str(), "Physics");
+    EXPECT_EQ(bank->keyWords(), (std::vector<std::string>{"energy", "force"}));
+    ASSERT_EQ(bank->difficultyNames().size(), 1u);
+    EXPECT_EQ(bank->difficultyNames()[0], std::string(47, 'd'));
+    EXPECT_EQ(bank->chapterCount(), 0);
+    EXPECT_EQ(bank->currentChapterPosition(), -1);
     bank->close();
     EXPECT_FALSE(bank->isOpen());
-    EXPECT_TRUE(bank->keyWords.empty());
-    EXPECT_EQ(bank->header.bankTitle.str(), "Physics");
+    EXPECT_TRUE(bank->keyWords().empty());
+    EXPECT_EQ(bank->header().bankTitle.str(), "Physics");
 }
 
 TEST_F(BankLifecycle, OpenRefusesWhatItCannotProcess) {
@@ -265,9 +266,9 @@ TEST_F(BankLifecycle, DisplayOptionsFollowTheToolBarFlag) {
         host.barCalls.clear();
         QWqBank bank(&host);
         ASSERT_TRUE(bank.open(path, QWbankOpen::ApplyBarSettings)) << c.what;
-        EXPECT_EQ(bank.header.showStatusBar, c.wantStatusBar) << c.what;
-        EXPECT_EQ(bank.header.highlightColor, c.wantColour) << c.what;
-        EXPECT_EQ(bank.header.toolBar[0].button, c.toolBar || c.colour == 0 ? 1 : 9) << c.what;
+        EXPECT_EQ(bank.header().showStatusBar, c.wantStatusBar) << c.what;
+        EXPECT_EQ(bank.header().highlightColor, c.wantColour) << c.what;
+        EXPECT_EQ(bank.header().toolBar[0].button, c.toolBar || c.colour == 0 ? 1 : 9) << c.what;
         EXPECT_EQ(host.barCalls, c.barsApplied ? std::vector<int>{1} : std::vector<int>{}) << c.what;
         bank.close();
         EXPECT_EQ(qwtest::readFile(path), s) << c.what << ": the header is not written at open";
@@ -289,7 +290,7 @@ TEST_F(BankLifecycle, QuickTimeCountIsMachineOrderAndWarnedOnlyAfterASuccessfulO
     patchHeader(862, {3, 0, 0, 0});
     QWqBank bank(&host);
     ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
-    EXPECT_EQ(bank.header.quickTimeCount, 3);
+    EXPECT_EQ(bank.header().quickTimeCount, 3);
     EXPECT_TRUE(messages.ids().empty()) << "the store shows nothing itself";
     QWreportOpened(bank);
     ASSERT_EQ(messages.ids(), std::vector<int>{kMsgQuickTimeNotSupported});
@@ -327,7 +328,7 @@ TEST_F(BankLifecycle, AnIndexLackingAKeyTypeGetsIt) {
 TEST_F(BankLifecycle, HeaderWritesCarryTheCurrentChapterAndTheQuickTimeCount) {
     auto bank = newBank({{1, ""}, {2, ""}});
     bank->readChapter(1);
-    bank->header.layout.startAtLastQuestion = 1;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.startAtLastQuestion = 1; });
     EXPECT_TRUE(bank->addQuickTimeCount(2));
     EXPECT_TRUE(bank->addQuickTimeCount(-5));
     // A header the disk does not take is said, the count kept in memory.
@@ -541,7 +542,7 @@ TEST_F(BankLifecycle, AReadOnlyOpenReportsUnreadableItemsKeepsThemAndWritesNothi
         EXPECT_TRUE(qwtest::readFile(path) == data) << c.what;
         EXPECT_TRUE(qwtest::readFile(dir.file("bank.i")) == index) << c.what;
         bank = openBank(path, QWbankOpen::ReadOnly);
-        const ixStatus found = bank->findRecord(kKeyQuestion, bank->chapters[0].record.chapterId, 2, nullptr, 0);
+        const ixStatus found = bank->findRecord(kKeyQuestion, bank->chapters()[0].record.chapterId, 2, nullptr, 0);
         EXPECT_TRUE(ixFound(found)) << c.what << ": the record stays";
         bank->close();
     }
@@ -552,8 +553,8 @@ TEST_F(BankLifecycle, TheCheckReportsAWindowRecordLargerThanAnyScreen) {
     {
         QWqBank bank(&host);
         ASSERT_TRUE(bank.open(path, QWbankOpen::Quiet));
-        bank.header.windows[0] = QWwindowRecord{0, 0, 32767, 32767, 1, 0};
-        bank.header.windows[1] = QWwindowRecord{-20, 10, 600, kLargestWindowSide, 1, 0};
+        QWeditHeader(bank, [&](QWbankHeader& h) { h.windows[0] = QWwindowRecord{0, 0, 32767, 32767, 1, 0}; });
+        QWeditHeader(bank, [&](QWbankHeader& h) { h.windows[1] = QWwindowRecord{-20, 10, 600, kLargestWindowSide, 1, 0}; });
         ASSERT_TRUE(bank.writeHeader());
         bank.close();
     }

@@ -30,7 +30,7 @@ protected:
     // statistics checked to be the ones that came with it.
     std::map<int, std::string> contents(QWqBank& bank) {
         std::map<int, std::string> m;
-        for (const QWquestionEntry& q : std::vector<QWquestionEntry>(bank.questions)) {
+        for (const QWquestionEntry& q : std::vector<QWquestionEntry>(bank.currentQuestions())) {
             std::string text = questionText(bank, q.number);
             QWitemStats s;
             EXPECT_TRUE(bank.readItemStats(bank.currentChapterId(), q.number, s)) << q.number;
@@ -42,7 +42,7 @@ protected:
     // Closes the bank, checks its files and opens it again at the same chapter.
     void expectSound(std::unique_ptr<QWqBank>& bank) {
         std::string p = bank->dataPath();
-        int current = bank->currentChapter;
+        int current = bank->currentChapterPosition();
         bank.reset();
         for (const std::string& problem : QWverifyBank(p)) ADD_FAILURE() << problem;
         bank = openWithHost(p);
@@ -110,7 +110,7 @@ TEST_F(RenumberTest, SwapsAndRotationsGoThroughTemporaryNumbers) {
     rotate[1] = 3, rotate[2] = 1, rotate[3] = 2;
     ASSERT_TRUE(bank->renumberQuestions(1, 400, rotate));
     EXPECT_EQ(contents(*bank), (std::map<int, std::string>{{1, "Q2"}, {2, "Q3"}, {3, "Q1"}}));
-    EXPECT_EQ(bank->questionTotal, 3);
+    EXPECT_EQ(bank->questionTotal(), 3);
     int ch = bank->currentChapterId();
     for (auto& [n, data] : itemRecords(*bank, kKeyQuestion, ch)) EXPECT_LE(n, 400) << "nothing left parked";
     expectSound(bank);
@@ -152,7 +152,7 @@ TEST_F(RenumberTest, AFullChapterInBothDirections) {
     ASSERT_TRUE(bank->renumberQuestions(1, 400, down));
     reversed.erase(1);
     EXPECT_EQ(contents(*bank), reversed);
-    EXPECT_EQ(bank->questionTotal, 399);
+    EXPECT_EQ(bank->questionTotal(), 399);
     expectSound(bank);
 }
 
@@ -196,10 +196,10 @@ TEST_F(DeleteTest, DeletingAChapterFreesItsBlocksAndKeepsTheOthers) {
     addQuestion(*bank, 1);
     bank->readChapter(1);
     ASSERT_TRUE(bank->deleteChapter());
-    EXPECT_EQ(bank->currentChapter, -1);
-    EXPECT_EQ(bank->chapterCount, 1);
-    EXPECT_EQ(bank->questionTotal, 1);
-    EXPECT_EQ(bank->figureTotal, 0);
+    EXPECT_EQ(bank->currentChapterPosition(), -1);
+    EXPECT_EQ(bank->chapterCount(), 1);
+    EXPECT_EQ(bank->questionTotal(), 1);
+    EXPECT_EQ(bank->figureTotal(), 0);
     EXPECT_TRUE(itemRecords(*bank, kKeyQuestion, ch).empty());
     EXPECT_TRUE(itemRecords(*bank, kKeyFigure, ch).empty());
     EXPECT_EQ(itemRecords(*bank, kKeyItemStats, ch).size(), 2u) << "statistics stay";
@@ -208,8 +208,8 @@ TEST_F(DeleteTest, DeletingAChapterFreesItsBlocksAndKeepsTheOthers) {
     EXPECT_EQ(free.byPlace.size(), 1u) << "three neighbouring bodies make one extent";
     expectSound(bank);
     bank = reopen(std::move(bank));
-    EXPECT_EQ(bank->header.chapterCount, 1);
-    EXPECT_EQ(bank->chapters.size(), 1u);
+    EXPECT_EQ(bank->header().chapterCount, 1);
+    EXPECT_EQ(bank->chapters().size(), 1u);
     EXPECT_EQ(contents(*bank), (std::map<int, std::string>{{1, "Q1"}}));
 }
 
@@ -221,15 +221,15 @@ TEST_F(DeleteTest, TheOnlyChapterIsEmptiedInstead) {
     ASSERT_TRUE(storeFigure(*bank, 2, "Leaf", "figure"));
     ASSERT_TRUE(bank->deleteChapter());
     bank = reopen(std::move(bank));
-    ASSERT_EQ(bank->chapters.size(), 1u);
-    const QWchapterEntry& e = bank->chapters[0];
+    ASSERT_EQ(bank->chapters().size(), 1u);
+    const QWchapterEntry& e = bank->chapters()[0];
     EXPECT_EQ(e.number, 4);
     EXPECT_EQ(e.suffix, "x");
     EXPECT_EQ(e.record.title.str(), "Plants");
     EXPECT_EQ(e.record.questionCount, 0);
     EXPECT_EQ(e.record.figureCount, 0);
-    EXPECT_TRUE(bank->questions.empty());
-    EXPECT_TRUE(bank->figures.empty());
+    EXPECT_TRUE(bank->currentQuestions().empty());
+    EXPECT_TRUE(bank->currentFigures().empty());
     expectSound(bank);
 }
 

@@ -89,12 +89,12 @@ protected:
         QWqBank b(nullptr);
         if (!b.open(targetPath(), QWbankOpen::Quiet) || !b.loadChapterList()) return "cannot open";
         std::string out;
-        for (int c = 0; c < b.chapterCount; ++c) {
+        for (int c = 0; c < b.chapterCount(); ++c) {
             b.readChapter(c);
-            const QWchapterEntry& e = b.chapters[size_t(c)];
+            const QWchapterEntry& e = b.chapters()[size_t(c)];
             out += std::string("chapter ") + e.displayName + " " + std::to_string(e.record.questionCount) + "/" +
                    std::to_string(e.record.figureCount) + ":";
-            for (const QWquestionEntry& q : b.questions) {
+            for (const QWquestionEntry& q : b.currentQuestions()) {
                 vlMemRef data = nullptr;
                 QWquestionIndex r;
                 out += " " + std::to_string(q.number);
@@ -104,7 +104,7 @@ protected:
                     vlDisposeMemory(data);
                 }
             }
-            for (const QWfigureEntry& f : b.figures) out += " figure " + std::to_string(f.number);
+            for (const QWfigureEntry& f : b.currentFigures()) out += " figure " + std::to_string(f.number);
             out += "\n";
         }
         b.close();

@@ -46,7 +46,7 @@ ChapterContents contentsOf(QWqBank& bank, const std::string& chapter) {
     if (position < 0) return c;
     bank.readChapter(position);
     const int id = bank.currentChapterId();
-    c.title = std::string(bank.chapters[static_cast<size_t>(position)].record.title.view());
+    c.title = std::string(bank.chapters()[static_cast<size_t>(position)].record.title.view());
     auto body = [](vlMemRef ref) {
         const auto* p = static_cast<const uint8_t*>(vlUseMemory(ref));
         std::vector<uint8_t> bytes(p, p + vlGetMemoryByteSize(ref));
@@ -55,7 +55,7 @@ ChapterContents contentsOf(QWqBank& bank, const std::string& chapter) {
         if (bytes.size() >= 8) bytes[6] = bytes[7] = 0;
         return bytes;
     };
-    for (const QWfigureEntry& f : bank.figures) {
+    for (const QWfigureEntry& f : bank.currentFigures()) {
         Item item;
         item.number = f.number;
         vlMemRef data = nullptr;
@@ -68,7 +68,7 @@ ChapterContents contentsOf(QWqBank& bank, const std::string& chapter) {
         if (data != nullptr) item.body = body(data);
         c.figures.push_back(item);
     }
-    for (const QWquestionEntry& q : bank.questions) {
+    for (const QWquestionEntry& q : bank.currentQuestions()) {
         Item item;
         item.number = q.number;
         vlMemRef data = nullptr;
@@ -129,11 +129,9 @@ void createFilled(QWqBank& b, const std::string& path, const QWfillOptions& o) {
 }
 
 void names(QWqBank& bank, std::vector<std::string> keyWords, std::vector<std::string> difficulties) {
-    bank.keyWords = std::move(keyWords);
-    bank.difficultyNames = std::move(difficulties);
-    bank.writeKeyWords();
+    EXPECT_TRUE(bank.storeKeyWords(std::move(keyWords)).ok());
     ASSERT_EQ(bank.status(), 0);
-    bank.writeDifficulties();
+    EXPECT_TRUE(bank.storeDifficulties(std::move(difficulties)).ok());
     ASSERT_EQ(bank.status(), 0);
 }
 
@@ -270,7 +268,7 @@ protected:
         o.seed = 5;
         createFilled(b, p, o);
         names(b, {"Cells", "Energy", "Genes"}, {"Easy", "Hard"});
-        for (int c = 0; c < b.chapterCount; ++c) {
+        for (int c = 0; c < b.chapterCount(); ++c) {
             b.readChapter(c);
             const int id = b.currentChapterId();
             const uint8_t attributes[][2] = {{1, 2}, {3, 1}, {0, 0}, {2, 0}};

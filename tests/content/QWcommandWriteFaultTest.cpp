@@ -69,9 +69,9 @@ protected:
         QWqBank b(nullptr);
         std::vector<std::string> lines;
         if (!b.open(target, QWbankOpen::Quiet) || !b.loadChapterList()) return {"cannot open"};
-        for (int c = 0; c < b.chapterCount; ++c) {
+        for (int c = 0; c < b.chapterCount(); ++c) {
             b.readChapter(c);
-            const QWchapterEntry& e = b.chapters[size_t(c)];
+            const QWchapterEntry& e = b.chapters()[size_t(c)];
             std::string line = std::string(e.displayName) + " " + std::to_string(e.record.questionCount) + "/" +
                                std::to_string(e.record.figureCount) + ":";
             auto body = [&](vlMemRef ref) {
@@ -82,12 +82,12 @@ protected:
                 vlDisposeMemory(ref);
                 return std::to_string(std::hash<std::string>{}(bytes) % 100000);
             };
-            for (const QWfigureEntry& f : b.figures) {
+            for (const QWfigureEntry& f : b.currentFigures()) {
                 vlMemRef ref = nullptr;
                 QWfigureIndex r;
                 line += " f" + std::to_string(f.number) + "=" + (b.readFigureData(f.number, ref, r) ? body(ref) : "x");
             }
-            for (const QWquestionEntry& q : b.questions) {
+            for (const QWquestionEntry& q : b.currentQuestions()) {
                 vlMemRef ref = nullptr;
                 QWquestionIndex r;
                 line += " q" + std::to_string(q.number) + "=" + (b.readQuestionData(q.number, ref, r) ? body(ref) : "x");
@@ -248,7 +248,7 @@ TEST_F(CommandWriteFaults, AQuickTimeCountTheHeaderDidNotTakeIsTold) {
     const auto countOnDisk = [&] {
         QWqBank b(nullptr);
         EXPECT_TRUE(b.open(target, QWbankOpen::Quiet));
-        return b.header.quickTimeCount;
+        return b.header().quickTimeCount;
     };
     restore();
     const std::vector<qwtest::WriteFault> faults =

@@ -218,7 +218,7 @@ TEST_F(FontReplaceTest, AFailedFlushEndsThePassWithAMessage) {
     EXPECT_EQ(replacer.visited(), 2);
     EXPECT_EQ(replacer.questionsStored(), 1);
     EXPECT_EQ(replacer.figuresStored(), 1);
-    EXPECT_EQ(bank->currentChapter, 0);
+    EXPECT_EQ(bank->currentChapterPosition(), 0);
 }
 
 // A body that cannot be written ends the pass with a message too; the item
@@ -310,11 +310,11 @@ TEST_F(FontReplaceTest, StoresTheSameBytesAsBeforeInTables) {
 // the dates of the bank and its chapters); the bank is closed.
 std::pair<uint64_t, uint64_t> FontReplaceTest::storedFingerprints() {
     uint64_t items = fingerprint("");
-    for (int c = 0; c < bank->chapterCount; ++c) {
+    for (int c = 0; c < bank->chapterCount(); ++c) {
         bank->readChapter(c);
         std::vector<std::pair<QWitemKind, int>> numbers;
-        for (const QWquestionEntry& e : bank->questions) numbers.emplace_back(QWitemKind::Question, e.number);
-        for (const QWfigureEntry& e : bank->figures) numbers.emplace_back(QWitemKind::Figure, e.number);
+        for (const QWquestionEntry& e : bank->currentQuestions()) numbers.emplace_back(QWitemKind::Question, e.number);
+        for (const QWfigureEntry& e : bank->currentFigures()) numbers.emplace_back(QWitemKind::Figure, e.number);
         for (const auto& [kind, number] : numbers) {
             QWstoredBody body;
             // An unreadable body counts as an empty one: the fingerprint tells.

@@ -17,6 +17,7 @@
 #include "richtext/display/vlSelection.h"
 #include "richtext/display/vlTextEdit.h"
 #include "tests/content/QWeditPageFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(InsetBoxTest, TheHorizontalBarShowsOnlyForAPageWiderThanTheBox) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         usePage(c.printable, c.paper);
-        bank->header.layout.showLeftMargin = c.guides ? 1 : 0;
+        QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.showLeftMargin = c.guides ? 1 : 0; });
         open(1);
         EXPECT_EQ(bar(GkScrollAxis::Horizontal).shown, c.bar);
         EXPECT_EQ(page->box().pageWidth(), c.guides ? c.paper : c.printable);
@@ -235,7 +236,7 @@ TEST_F(InsetBoxTest, AHiddenMarginNeverHidesALabel) {
     const Case cases[] = {{1, 0}, {6, 0}, {6, 1}, {7, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question * 10 + c.promptAfter);
-        bank->header.layout.tfPrefixKind = c.promptAfter;
+        QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.tfPrefixKind = c.promptAfter; });
         open(c.question);
         QWquestion& q = *page->question();
         if (c.question == 6) {
@@ -243,7 +244,7 @@ TEST_F(InsetBoxTest, AHiddenMarginNeverHidesALabel) {
         }
         GkPort port;
         ASSERT_TRUE(port.openOn(page->box()));
-        const QWlayoutRecord& l = bank->header.layout;
+        const QWlayoutRecord& l = bank->header().layout;
         port.setFont(GkFont(l.numberFont.view(), l.numberFontSize, l.numberFontStyle & 7));
         auto labelStart = [&](const QWqElement& e) { return e.x() - port.getTextExtent(e.label()); };
         int32_t leftmost = kPageWidth;
@@ -302,7 +303,7 @@ TEST_F(InsetBoxTest, TableRowLinesStayWholeUnderTextAfterTheQuestionIsShownAgain
 TEST_F(InsetBoxTest, MarginGuidesStandAtThePrintableEdges) {
     fillBank(2, 0);
     usePage(500, 600);
-    bank->header.layout.showLeftMargin = 1;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.showLeftMargin = 1; });
     open(1);
     settle();
     const int bottom = gk::clientHeight(page->box());

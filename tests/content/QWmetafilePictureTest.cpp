@@ -9,6 +9,7 @@
 #include "platform/gui/GkClipboard.h"
 #include "tests/content/QWbmpSamples.h"
 #include "tests/content/QWcontentFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(MetafilePictureTest, PastedMetafilesAreStoredAsMetafilesOrBitmaps) {
     EXPECT_EQ(pixel(*rendered, 33, 19), 0u);
 
     // With the bank's option, a pasted metafile becomes a bitmap.
-    b.header.layout.storeAsDIB = 1;
+    QWeditLayout(b, [&](QWlayoutRecord& l) { l.storeAsDIB = 1; });
     clip.putMetafile(picture);
     ASSERT_TRUE(clip.fetch(QWclipboard::kPicture, 0));
     QWqItem asBitmap(&b.dataFile(), 1, 0, &b, 1);

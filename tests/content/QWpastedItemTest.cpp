@@ -125,8 +125,9 @@ TEST(PastedItem, TypesThatDoNotMixKeepTheirOwnTypeWith160) {
 
 TEST(PastedItem, TheSameTypeKeepsItsChoicesAndNamesTheBankHas) {
     QWqBank bank(nullptr);
-    bank.keyWords = {"one", "two"};
-    bank.difficultyNames = {"easy"};
+    // A closed bank keeps the lists it cannot write.
+    static_cast<void>(bank.storeKeyWords({"one", "two"}));
+    static_cast<void>(bank.storeDifficulties({"easy"}));
     struct Case {
         uint8_t keyWord, difficulty, keptKeyWord, keptDifficulty;
     };

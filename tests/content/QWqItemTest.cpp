@@ -17,6 +17,7 @@
 #include "tests/content/QWbmpSamples.h"
 #include "tests/content/QWcontentFixture.h"
 #include "tests/platform/reference/QWreferenceImage.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ protected:
         entry(7, 0, 6, kElementExplanation, {"\x12\x34\x56\x78\x9A", true});
 
         b.resetQuestionIndex(1);
-        b.questionEntry(1).type = kTypeMultipleChoice;
+        QWeditQuestionEntry(b, 1, [&](QWquestionEntry& e) { e.type = kTypeMultipleChoice; });
         ASSERT_TRUE(b.storeBody(QWitemKind::Question, 1, table, pieces, QWnumberUse::New)) << b.status();
     }
 
@@ -407,13 +408,13 @@ TEST_F(ItemTest, OneCharacterAnswersSurvive) {
         {"another letter", false, kTypeMultipleChoice, 3, "D", true},
         {"typed 0 with numbered choices", true, kTypeMultipleChoice, 3, "0", true},
         {"number of the answer", true, kTypeMultipleChoice, 3, "3", false},
-        {"true", false, kTypeTrueFalse, 1, std::string(1, char(b.header.layout.trueLetter)), false},
+        {"true", false, kTypeTrueFalse, 1, std::string(1, char(b.header().layout.trueLetter)), false},
         {"no answer chosen", false, kTypeMultipleChoice, 0xFF, "A", true},
         {"essay", false, 0, 1, "A", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        b.header.layout.mcNumberLabels = c.numbers ? 1 : 0;
+        QWeditLayout(b, [&](QWlayoutRecord& l) { l.mcNumberLabels = c.numbers ? 1 : 0; });
         QWelementTable t;
         t.count = 1;
         t.itemType = c.type;

@@ -11,6 +11,7 @@
 #include "content/QWquestion.h"
 #include "resources/QWpageMetrics.h"
 #include "tests/content/QWquestionFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
     // A multiple-choice question of six choices in three columns, each item
     // with a view of its own.
     void build(QWquestion& q) {
-        bank->header.layout.mcChoiceCount = 6;
+        QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 6; });
         newQuestion(q, 1, kTypeMultipleChoice);
         fillChoices(q, {"one", "two", "three", "four", "five", "six"}, "A");
         q.setLayoutOption(3);
@@ -135,7 +136,7 @@ TEST_F(QuestionHitTest, AMovedElementHasItsLabelStripRepainted) {
         views.clear();
         QWquestion q(bank.get());
         build(q);
-        bank->header.layout.showLeftMargin = marginShown ? 1 : 0;
+        QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.showLeftMargin = marginShown ? 1 : 0; });
         page.sx = 4;
         page.sy = 10;
         page.areas.clear();

@@ -11,6 +11,7 @@
 #include "resources/QWpageMetrics.h"
 #include "resources/QWstringIds.h"
 #include "tests/content/QWquestionFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ class ChoiceColumns : public QuestionLayoutTest, public ::testing::WithParamInte
 TEST_P(ChoiceColumns, PlaceChoicesInRowsOfTheirColumns) {
     const ColumnCase c = GetParam();
     newBank();
-    bank->header.layout.mcChoiceCount = 5;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 5; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMultipleChoice);
     fillChoices(q, {"one", "two", "three", "four", "five"}, "");
     q.setLayoutOption(static_cast<uint8_t>(c.columns));
     q.layoutQuestion(7, 0, nullptr);
-    const QWlayoutRecord& l = bank->header.layout;
+    const QWlayoutRecord& l = bank->header().layout;
     const int LM = px(l.leftMargin), RM = px(l.rightMargin), LG = px(l.numberGap);
     const int CL = px(l.mcLeftMargin), CR = px(l.mcRightMargin);
     const int CW = q.choiceLabelWidth();
@@ -82,13 +83,13 @@ class MatchingLayouts : public QuestionLayoutTest, public ::testing::WithParamIn
 TEST_P(MatchingLayouts, PutLeftAndRightItemsInTheirColumns) {
     const ColumnCase c = GetParam();
     newBank();
-    bank->header.layout.maChoicesPerColumn = 3;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maChoicesPerColumn = 3; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMatchingQuestion);
     for (int p = 0; p < 7; ++p) setText(q, p, "item " + std::to_string(p));
     q.setLayoutOption(static_cast<uint8_t>(c.columns));
     q.layoutQuestion(2, 0, nullptr);
-    const QWlayoutRecord& l = bank->header.layout;
+    const QWlayoutRecord& l = bank->header().layout;
     const int LM = px(l.leftMargin), RM = px(l.rightMargin), LG = px(l.numberGap);
     const int ML = px(l.customMatchingLayouts[3 * c.used]), MR = px(l.customMatchingLayouts[3 * c.used + 1]);
     const int LC = px(l.customMatchingLayouts[3 * c.used + 2]);
@@ -131,11 +132,12 @@ class SqueezedMatchingLayouts : public QuestionLayoutTest, public ::testing::Wit
 TEST_P(SqueezedMatchingLayouts, KeepBothColumnsWideEnoughForText) {
     const SqueezedLayoutCase c = GetParam();
     newBank();
-    QWlayoutRecord& l = bank->header.layout;
+    QWlayoutRecord l = bank->header().layout;
     l.twoColumns = c.twoColumns ? 1 : 0;
     l.customMatchingLayouts[0] = c.left;
     l.customMatchingLayouts[1] = c.right;
     l.customMatchingLayouts[2] = c.leftColumn;
+    bank->setLayout(l);
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMatchingQuestion);
     for (int p = 0; p < 5; ++p) setText(q, p, "River poem and system cell market " + std::to_string(p));
@@ -191,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QuestionLayoutTest, TwoColumnPagesHalveTheTextWidth) {
     newBank();
-    bank->header.layout.twoColumns = 1;
-    const QWlayoutRecord& l = bank->header.layout;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.twoColumns = 1; });
+    const QWlayoutRecord& l = bank->header().layout;
     const int LM = px(l.leftMargin), RM = px(l.rightMargin), G = px(l.columnGap);
     const int W = (page() - LM - RM - G) / 2;
     QWquestion q(bank.get());
@@ -219,7 +221,7 @@ TEST_F(QuestionLayoutTest, TwoColumnPagesHalveTheTextWidth) {
 
 TEST_F(QuestionLayoutTest, LabelsFollowTheTypeAndTheBanksTexts) {
     newBank();
-    QWlayoutRecord& l = bank->header.layout;
+    QWlayoutRecord l = bank->header().layout;
     l.numberPrefix.set("Q");
     l.mcNumberPrefix.set("MC ");
     l.maidNumberPrefix.set("ID ");
@@ -235,6 +237,7 @@ TEST_F(QuestionLayoutTest, LabelsFollowTheTypeAndTheBanksTexts) {
     };
     for (const Case& c : cases) {
         l.tfPrefixKind = static_cast<uint8_t>(c.letters);
+        bank->setLayout(l);
         QWquestion q(bank.get());
         newQuestion(q, 1, c.type);
         q.layoutQuestion(4, 0, nullptr);
@@ -260,7 +263,7 @@ std::vector<int> expectedOrder(int32_t seed, int n, int sc) {
 
 TEST_F(QuestionLayoutTest, ScramblingMovesOnlyTheLeadingChoicesAndTheAnswerFollows) {
     newBank();
-    bank->header.layout.mcChoiceCount = 5;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 5; });
     const std::vector<std::string> texts{"", "one", "two", "three", "four", "five"};
     {
         QWquestion q(bank.get());
@@ -298,7 +301,7 @@ TEST_F(QuestionLayoutTest, ScramblingMovesOnlyTheLeadingChoicesAndTheAnswerFollo
 
 TEST_F(QuestionLayoutTest, AScrambleCountAboveTheChoicesIsCut) {
     newBank();
-    bank->header.layout.mcChoiceCount = 3;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 3; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMultipleChoice);
     fillChoices(q, {"x", "y", "z"}, "A");
@@ -325,8 +328,8 @@ TEST_F(QuestionLayoutTest, AScrambleCountAboveTheChoicesIsCut) {
 
 TEST_F(QuestionLayoutTest, ANumberedAnswerIsReplacedWhole) {
     newBank();
-    bank->header.layout.mcNumberLabels = 1;
-    bank->header.layout.mcChoiceCount = 12;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcNumberLabels = 1; });
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 12; });
     std::vector<std::string> choices;
     for (int i = 1; i <= 12; ++i) choices.push_back("choice " + std::to_string(i));
     for (const auto& [stored, answer, now] :
@@ -360,7 +363,7 @@ namespace {
 
 TEST_F(QuestionLayoutTest, AddedChoicesFollowTheLastOne) {
     newBank();
-    bank->header.layout.mcChoiceCount = 3;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 3; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMultipleChoice);
     fillChoices(q, {"one", "two", "three"}, "");
@@ -386,7 +389,7 @@ TEST_F(QuestionLayoutTest, AddedChoicesFollowTheLastOne) {
 
 TEST_F(QuestionLayoutTest, AddedPairsKeepTheTabOrder) {
     newBank();
-    bank->header.layout.maChoicesPerColumn = 2;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maChoicesPerColumn = 2; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMatchingQuestion);
     q.layoutQuestion(1, 0, nullptr);
@@ -400,7 +403,7 @@ TEST_F(QuestionLayoutTest, AddedPairsKeepTheTabOrder) {
 
 TEST_F(QuestionLayoutTest, AGrowingItemMovesWhatFollowsItsRow) {
     newBank();
-    bank->header.layout.mcChoiceCount = 4;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 4; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMultipleChoice);
     fillChoices(q, {"a", "b", "c", "d"}, "");

@@ -9,6 +9,7 @@
 #include "resources/QWmessage.h"
 #include "resources/QWstringIds.h"
 #include "tests/content/QWquestionFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ using qwsys::fileFaults::Op;
 
 TEST_F(QuestionTest, NewQuestionsOfEveryTypeHaveTheirElements) {
     newBank();
-    const int choices = bank->header.layout.mcChoiceCount;
-    const int pairs = bank->header.layout.maChoicesPerColumn;
+    const int choices = bank->header().layout.mcChoiceCount;
+    const int pairs = bank->header().layout.maChoicesPerColumn;
     for (int type = kTypeEssay; type <= kTypeMatchingQuestion; ++type) {
         SCOPED_TRACE(type);
         QWquestion q(bank.get());
@@ -71,7 +72,7 @@ TEST_F(QuestionTest, AMultipleChoiceQuestionStoresAndComesBackUnchanged) {
     EXPECT_EQ(textAt(back, 4), "A");
     EXPECT_EQ(back.answer(), 1);
     EXPECT_EQ(back.scrambleCount(), 2);
-    EXPECT_EQ(back.layoutOption(), bank->header.layout.mcChoiceColumns);
+    EXPECT_EQ(back.layoutOption(), bank->header().layout.mcChoiceColumns);
     EXPECT_EQ(back.answerText(), 'A');
 }
 
@@ -115,9 +116,9 @@ class QuestionValidation : public QuestionTest, public ::testing::WithParamInter
 TEST_P(QuestionValidation, GivesTheFirstFailingRule) {
     const ValidationCase& c = GetParam();
     newBank();
-    bank->header.layout.answerRequired = c.answerRequired ? 1 : 0;
-    bank->header.layout.mcNumberLabels = c.numbered ? 1 : 0;
-    bank->header.layout.maChoicesPerColumn = 3;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.answerRequired = c.answerRequired ? 1 : 0; });
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.mcNumberLabels = c.numbered ? 1 : 0; });
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maChoicesPerColumn = 3; });
     QWquestion q(bank.get());
     newQuestion(q, 1, c.type);
     if (c.what != std::string("empty stem")) setText(q, 0, "Stem");
@@ -293,19 +294,19 @@ TEST_F(QuestionTest, InsertedAndRemovedElementsKeepTheirPositions) {
     q.removeElement(-1);
     EXPECT_EQ(q.elementCount(), count);
     for (int p = 0; p < q.elementCount(); ++p) EXPECT_EQ(q.getElement(p)->position(), p);
-    EXPECT_EQ(q.countChoices(), bank->header.layout.mcChoiceCount);
+    EXPECT_EQ(q.countChoices(), bank->header().layout.mcChoiceCount);
 }
 
 TEST_F(QuestionTest, TabRunsDownTheLeftColumnThenTheRight) {
     newBank();
-    bank->header.layout.maChoicesPerColumn = 3;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maChoicesPerColumn = 3; });
     QWquestion q(bank.get());
     newQuestion(q, 1, kTypeMatchingQuestion);
     // 0 stem, 1 a, 2 1, 3 b, 4 2, 5 c, 6 3, 7 answer, 8 explanation.
     ASSERT_EQ(q.elementCount(), 9);
     EXPECT_EQ(q.lastLeftPosition(), 5);
     EXPECT_EQ(q.lastRightPosition(), 6);
-    bank->header.layout.maArrangement = 1;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maArrangement = 1; });
     std::vector<int> order;
     int e = 0;
     for (int i = 0; i < 9; ++i) order.push_back(e = q.nextField(e, QWquestion::FieldStep::Forward));
@@ -313,7 +314,7 @@ TEST_F(QuestionTest, TabRunsDownTheLeftColumnThenTheRight) {
     std::vector<int> back;
     for (int i = 0; i < 9; ++i) back.push_back(e = q.nextField(e, QWquestion::FieldStep::Backward));
     EXPECT_EQ(back, (std::vector<int>{8, 7, 6, 4, 2, 5, 3, 1, 0}));
-    bank->header.layout.maArrangement = 0;
+    QWeditLayout(*bank, [&](QWlayoutRecord& l) { l.maArrangement = 0; });
     EXPECT_EQ(q.nextField(8, QWquestion::FieldStep::Forward), 0);
     EXPECT_EQ(q.nextField(0, QWquestion::FieldStep::Backward), 8);
     EXPECT_EQ(q.nextField(3, QWquestion::FieldStep::Forward), 4);
@@ -456,7 +457,7 @@ TEST_F(QuestionTest, AnElementTheTypeDoesNotUseIsLeftOutAndTheQuestionKept) {
         setText(q, 2, "It reads the messenger.");
         ASSERT_TRUE(q.storeQuestion(-1, -1, -1, -1));
     }
-    const int total = bank->questionTotal;
+    const int total = bank->questionTotal();
     QWelementTable table;
     int32_t offset = 0;
     ASSERT_TRUE(bank->readQuestionTable(1, table, offset));
@@ -470,8 +471,8 @@ TEST_F(QuestionTest, AnElementTheTypeDoesNotUseIsLeftOutAndTheQuestionKept) {
         QWquestion q(bank.get());
         ASSERT_TRUE(q.loadQuestion(1));
         EXPECT_TRUE(bank->untold().empty());
-        EXPECT_EQ(bank->questionTotal, total);
-        EXPECT_GE(bank->questionPosition[1], 0);
+        EXPECT_EQ(bank->questionTotal(), total);
+        EXPECT_GE(bank->questionPosition(1), 0);
         ASSERT_EQ(q.elementCount(), 2);
         EXPECT_EQ(textAt(q, 0), "Which organelle makes proteins?");
         EXPECT_EQ(textAt(q, 1), "It reads the messenger.");
@@ -508,7 +509,7 @@ TEST_F(QuestionTest, ADamagedPieceIsReportedAndTheQuestionLeavesTheChapter) {
     EXPECT_TRUE(messages.ids().empty());
     ASSERT_EQ(bank->untold().size(), 1u);
     EXPECT_EQ(bank->untold()[0].id, 190);
-    EXPECT_LT(bank->questionPosition[2], 0);
+    EXPECT_LT(bank->questionPosition(2), 0);
 }
 
 }  // namespace

@@ -335,7 +335,7 @@ TEST_F(TextImporterTest, TheViewsFollowTheImport) {
 }
 
 TEST_F(TextImporterTest, TheBanksDefaultsForNewQuestionsStayAsTheyWere) {
-    QWlayoutRecord& layout = bank->header.layout;
+    const QWlayoutRecord& layout = bank->header().layout;
     const QWlayoutRecord before = layout;
     RecordingHost host(*bank);
     const std::string text = "\\MC C 5\r\nQ\r\nA. a\r\nB. b\r\nC. c\r\n\\MQ C 6\r\nQ\r\nA. a\r\nA. b\r\nB. c\r\nB. d\r\n"
@@ -450,8 +450,8 @@ TEST_F(DuplicateDialogTest, CancelEndsTheImportAndAnOptionTwoAnswerAsksAgain) {
     RecordingHost host(*bank);
     EXPECT_EQ(import("\\ES\r\na\r\n\\ES Q 1\r\nb\r\n\\ES Q 1\r\nc\r\n\\ES\r\nd\r\n", host), QWimportOutcome::Ended);
     EXPECT_EQ(replaceSelected, (std::vector<bool>{false, true}));
-    EXPECT_EQ(bank->questions.size(), 2u);
-    EXPECT_GE(bank->questionPosition[7], 0);
+    EXPECT_EQ(bank->currentQuestions().size(), 2u);
+    EXPECT_GE(bank->questionPosition(7), 0);
     bank->close();
     expectSound();
 }

@@ -16,6 +16,7 @@
 #include "content/QWquestion.h"
 #include "content/QWsampleFill.h"
 #include "tests/content/QWcontentFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void storeEssays(QWqBank& bank, std::initializer_list<int> numbers) {
 
 // The bank asks every question for its answer.
 void requireAnswers(QWqBank& bank) {
-    bank.header.layout.answerRequired = 1;
+    QWeditLayout(bank, [&](QWlayoutRecord& l) { l.answerRequired = 1; });
     ASSERT_TRUE(bank.writeHeader());
 }
 
@@ -171,8 +172,7 @@ const ImportCase kCases[] = {
     {"NewKeyWordsAreNamedByLetter", "\\ES K 30\r\na\r\n", {}, "imported 1\nquestion 1 1 type 0 keyword 30 difficulty 0 scramble 0 choices 0\n",
      {},
      [](QWqBank& bank) {
-         bank.keyWords = {"one", "two", "three", "four", "five"};
-         bank.writeKeyWords();
+         EXPECT_TRUE(bank.storeKeyWords({"one", "two", "three", "four", "five"}).ok());
      },
      [](const QWbankImage& image) {
          std::string names;
@@ -310,7 +310,7 @@ protected:
         const int position = b.findChapterByName(chapter);
         if (position < 0) return "(no chapter " + chapter + ")";
         b.readChapter(position);
-        if (b.questionPosition[number] < 0) return "(no question)";
+        if (b.questionPosition(number) < 0) return "(no question)";
         QWquestion q(&b);
         if (!q.loadQuestion(number)) return "(unreadable)";
         q.layoutQuestion(number, kLayoutStoredAnswer, nullptr);

@@ -29,6 +29,7 @@
 #include "richtext/display/vlTextInsert.h"
 #include "tests/print/QWprintFixture.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ protected:
         bank().setDefaults();
         ASSERT_TRUE(bank().create(path));
         ASSERT_TRUE(bank().openAndCheck(path, QWbankOpen::Quiet));
-        bank().header.bankTitle.set(title);
+        QWeditHeader(bank(), [&](QWbankHeader& h) { h.bankTitle.set(title); });
         ASSERT_TRUE(bank().writeHeader());
     }
     // Adds the chapter and makes it current.
@@ -169,8 +170,8 @@ protected:
         bank().resetFigureIndex(n);
         QWquestion f(&bank());
         ASSERT_TRUE(f.loadFigure(n));
-        bank().figureEntry(n).title.set(title);
-        bank().figureEntry(n).strongLink = strong ? 1 : 0;
+        QWeditFigureEntry(bank(), n, [&](QWfigureEntry& e) { e.title.set(title); });
+        QWeditFigureEntry(bank(), n, [&](QWfigureEntry& e) { e.strongLink = strong ? 1 : 0; });
         setText(f, 0, "picture" + std::to_string(n));
         f.setModified(true);
         ASSERT_TRUE(f.storeFigure());
@@ -431,10 +432,8 @@ TEST_F(BankPrintTest, FigureLinesAndPlaces) {
 
 TEST_F(BankPrintTest, KeyWordLines) {
     newBank();
-    bank().keyWords = {"Division", "Energy"};
-    bank().writeKeyWords();
-    bank().difficultyNames = {"Easy", "Hard"};
-    bank().writeDifficulties();
+    EXPECT_TRUE(bank().storeKeyWords({"Division", "Energy"}).ok());
+    EXPECT_TRUE(bank().storeDifficulties({"Easy", "Hard"}).ok());
     chapter(1, "Cells");
     figure(1, "Spindle");
     essay(1, "one", 1, 2, 1);
@@ -536,7 +535,7 @@ TEST_F(BankPrintTest, ThePreviewShowsThePagesThePrinterPrints) {
 
 TEST_F(BankPrintTest, TwoColumnsHaveOneHeaderAndFooterPerPage) {
     newBank();
-    bank().header.layout.twoColumns = 1;
+    QWeditLayout(bank(), [&](QWlayoutRecord& l) { l.twoColumns = 1; });
     ASSERT_TRUE(bank().writeHeader());
     chapter(1, "Cells");
     for (int n = 1; n <= 14; ++n) essay(n, printtest::questionWords(n));

@@ -218,7 +218,7 @@ TEST_F(OutputFailureTest, QuestionsThatCannotBeReadAreNamedAtTheEnd) {
             EXPECT_EQ(missingNamed(), std::vector<std::string>{d.named});
             if (d.diskFails) {
                 // The bank keeps every question.
-                EXPECT_EQ(app.bank().chapters[0].record.questionCount, kQuestions);
+                EXPECT_EQ(app.bank().chapters()[0].record.questionCount, kQuestions);
                 app.bank().close();
                 EXPECT_EQ(QWverifyBank(dir.file("bank.1")), std::vector<std::string>{});
             }
@@ -260,8 +260,8 @@ TEST_F(OutputFailureTest, EveryReadOfPrintingATestFailsInTurn) {
         QWqBank b(nullptr);
         if (!b.open(dir.file("bank.1"), QWbankOpen::Quiet) || !b.loadChapterList()) return std::string("cannot open");
         b.readChapter(0);
-        std::string out = std::to_string(b.chapterCount) + ":";
-        for (const QWquestionEntry& q : b.questions) {
+        std::string out = std::to_string(b.chapterCount()) + ":";
+        for (const QWquestionEntry& q : b.currentQuestions()) {
             vlMemRef body = nullptr;
             QWquestionIndex r;
             out += " " + std::to_string(q.number) + (b.readQuestionData(q.number, body, r) ? "" : "?");

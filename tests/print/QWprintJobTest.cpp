@@ -19,6 +19,7 @@
 #include "selection/QWtest.h"
 #include "tests/print/QWprintFixture.h"
 #include "tests/print/QWprintJobProbe.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(PrintJobTest, ARangeLaysOutTheEarlierPagesWithoutPrintingThem) {
 TEST_F(PrintJobTest, TwoColumnsBreakIntoTheSecondColumnBelowTheHeaders) {
     QWtest& t = makeTest(2);
     t.setDefaultHeaderText(kPageHeader1Block, kStrStudentNameLine);
-    app.bank().header.layout.twoColumns = 1;
+    QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.twoColumns = 1; });
     {
         auto job = printerRun();
         QWprintJobProbe probe(*job);
@@ -230,7 +231,7 @@ TEST_F(PrintJobTest, TwoColumnsBreakIntoTheSecondColumnBelowTheHeaders) {
         EXPECT_EQ(probe.pageBreakPlain(), kBreakDrawn);
         EXPECT_FALSE(probe.inSecondColumn);
         EXPECT_EQ(probe.page, 3);
-        EXPECT_EQ(app.bank().header.layout.twoColumns, 1);
+        EXPECT_EQ(app.bank().header().layout.twoColumns, 1);
         job->endOutput();
     }
     // The header and the number once on each page, not again in the column.
@@ -376,7 +377,7 @@ TEST_F(PrintJobTest, CancellingThePrintDialogEndsTheRun) {
 }
 
 TEST_F(PrintJobTest, TheJobLeavesTheBanksChapterAlone) {
-    const int chapter = app.bank().currentChapter;
+    const int chapter = app.bank().currentChapterPosition();
     {
         QWprintJob job(app);
         QWprintJobProbe probe(job);
@@ -388,7 +389,7 @@ TEST_F(PrintJobTest, TheJobLeavesTheBanksChapterAlone) {
         // Ended by the destructor.
     }
     EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
-    EXPECT_EQ(app.bank().currentChapter, chapter);
+    EXPECT_EQ(app.bank().currentChapterPosition(), chapter);
     EXPECT_EQ(pdfPages(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include "selection/QWtest.h"
 #include "tests/print/QWprintJobProbe.h"
 #include "tools/qwtool/QWtoolPrint.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace printtest {
 
@@ -61,10 +62,9 @@ void TestPrintTest::makeQuizBank(const std::vector<std::string>& keyWords) {
     ASSERT_TRUE(bank.openAndCheck(path, QWbankOpen::Quiet));
     gKeyWords = static_cast<int>(keyWords.size());
     if (!keyWords.empty()) {
-        bank.keyWords = keyWords;
-        bank.writeKeyWords();
+        EXPECT_TRUE(bank.storeKeyWords(keyWords).ok());
     }
-    bank.header.layout.mcChoiceCount = 4;
+    QWeditLayout(bank, [&](QWlayoutRecord& l) { l.mcChoiceCount = 4; });
     const char* titles[] = {"Cells", "Tissues", "Organs"};
     for (int c = 1; c <= 3; ++c) {
         const int position = bank.addChapter(c, "", titles[c - 1]);
@@ -163,7 +163,7 @@ QWtest& TestPrintTest::makeQuiz(const std::vector<std::pair<int, std::vector<int
 void TestPrintTest::pick(int chapter, const std::vector<int>& numbers) {
     QWqBank& bank = app.bank();
     bank.readChapter(bank.findChapterByName(std::to_string(chapter)));
-    for (int n : numbers) EXPECT_TRUE(test->addQuestion(bank.questionPosition[n])) << chapter << "/" << n;
+    for (int n : numbers) EXPECT_TRUE(test->addQuestion(bank.questionPosition(n))) << chapter << "/" << n;
     test->markModified();
 }
 

@@ -12,6 +12,7 @@
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -137,9 +138,9 @@ TEST_F(TestPrintToolTest, ARangePastTheLastPagePrintsNothingAndSaysSo) {
 TEST_F(TestPrintToolTest, RefusesATestOfAnotherBankAndBadArguments) {
     closeAll();
     // A bank of its own identity under another name.
-    const int32_t identity = app.bank().header.created;
+    const int32_t identity = app.bank().header().created;
     app.bank().setDefaults();
-    app.bank().header.created = identity + 1;
+    QWeditHeader(app.bank(), [&](QWbankHeader& h) { h.created = identity + 1; });
     std::string other = dir.file("other.1");
     ASSERT_TRUE(app.bank().create(other));
     app.bank().close();

@@ -26,6 +26,7 @@
 #include "selection/QWtest.h"
 #include "selection/QWversionOrder.h"
 #include "tests/print/QWtestPrintFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ std::vector<std::string> wordsWithoutPageNumbers(const std::string& text) {
 
 std::string tagOf(const QWqBank& bank, const QWselectionRecord& r) {
     const int position = bank.findChapter(r.chapterId);
-    return std::string(bank.chapters[static_cast<size_t>(position)].displayName) + "/" + std::to_string(r.number);
+    return std::string(bank.chapters()[static_cast<size_t>(position)].displayName) + "/" + std::to_string(r.number);
 }
 
 // The order the test computes for a version from its stored seeds, as
@@ -170,8 +171,8 @@ TEST_F(TestPrintingTest, PrintingAndThePreviewLeaveTheBanksChapterAlone) {
     mixedQuiz();
     QWqBank& bank = app.bank();
     bank.readChapter(kFigureChapter - 1);
-    const std::vector<QWquestionEntry> questions = bank.questions;
-    const std::vector<QWfigureEntry> figures = bank.figures;
+    const std::vector<QWquestionEntry> questions = bank.currentQuestions();
+    const std::vector<QWfigureEntry> figures = bank.currentFigures();
     app.chapterChanges.clear();
     const PrintedRun run = print();
     std::string all;
@@ -179,11 +180,39 @@ TEST_F(TestPrintingTest, PrintingAndThePreviewLeaveTheBanksChapterAlone) {
     for (const auto& [chapter, n] : {std::pair{3, 5}, std::pair{1, 3}, std::pair{2, 2}})
         EXPECT_NE(all.find(stem(chapter, n)), std::string::npos) << chapter << " " << n;
     EXPECT_FALSE(preview().empty());
-    EXPECT_EQ(bank.currentChapter, kFigureChapter - 1);
-    EXPECT_EQ(bank.questions, questions);
-    EXPECT_EQ(bank.figures.size(), figures.size());
-    EXPECT_EQ(bank.questionPosition[questions.back().number], static_cast<int16_t>(questions.size() - 1));
+    EXPECT_EQ(bank.currentChapterPosition(), kFigureChapter - 1);
+    EXPECT_EQ(bank.currentQuestions(), questions);
+    EXPECT_EQ(bank.currentFigures().size(), figures.size());
+    EXPECT_EQ(bank.questionPosition(questions.back().number), static_cast<int16_t>(questions.size() - 1));
     EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
+}
+
+// The answer key and sheet print in one column without the bank's layout
+// being changed to print them: the header is the same on every page.
+TEST_F(TestPrintingTest, PrintingLeavesTheBankHeaderAsItIs) {
+    makeQuizBank();
+    makeQuiz({{kChoiceChapter, {1, 2, 3, 4, 5, 6, 7, 8, 9}}});
+    QWqBank& bank = app.bank();
+    QWlayoutRecord layout = bank.header().layout;
+    layout.twoColumns = 1;
+    bank.setLayout(layout);
+    version(1).printAnswerKey = 1;
+    version(1).printAnswerSheet = 1;
+    const QWbankHeader before = bank.header();
+    answerPrintDialog();
+    std::vector<QWoutputPage> changedOn, pages;
+    {
+        QWprintJob job(app);
+        job.setPageObserver([&](const QWoutputPage& p) {
+            pages.push_back(p);
+            if (!(bank.header() == before)) changedOn.push_back(p);
+        });
+        job.setRunMode(kPrintPrinter);
+        job.printSelectedVersions();
+    }
+    EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [](const QWoutputPage& p) { return p.kind == kPageKey; }));
+    EXPECT_TRUE(changedOn.empty()) << changedOn.size() << " pages printed under another header";
+    EXPECT_TRUE(bank.header() == before);
 }
 
 TEST_F(TestPrintingTest, VersionsWithEqualSeedsPrintAlike) {
@@ -375,12 +404,12 @@ TEST_F(TestPrintingTest, ATagPrintsBesideItsQuestionsFirstLineWhateverPageThatIs
 TEST_F(TestPrintingTest, AFigureIsKeptOnThePageOfItsQuestionAQuestionsGapAboveIt) {
     makeQuizBank();
     makeQuiz({{kLongChapter, {1, 3, 4}}, {kFigureChapter, {8}}});
-    const double gap = app.bank().header.layout.questionGap * 72.0 / 1000.0;
+    const double gap = app.bank().header().layout.questionGap * 72.0 / 1000.0;
     ASSERT_GT(gap, 4.0);
     std::set<int> pages;
     for (int16_t margin : {400, 550, 1000, 1600, 2200, 2800}) {
         SCOPED_TRACE(margin);
-        app.bank().header.layout.bottomMargin = margin;
+        QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.bottomMargin = margin; });
         static_cast<void>(print());
         const auto words = pdfWords();
         const PdfWord* figure = wordOf(words, "fig2f2");
@@ -404,7 +433,7 @@ TEST_F(TestPrintingTest, ASectionHeaderGoesOnThePageOfItsFirstQuestion) {
     pick(kLongChapter, {2});
     for (int16_t margin : {600, 1000, 1400}) {
         SCOPED_TRACE(margin);
-        app.bank().header.layout.bottomMargin = margin;
+        QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.bottomMargin = margin; });
         static_cast<void>(print());
         const auto words = pdfWords();
         const PdfWord* header = wordOf(words, "hdrsec2");
@@ -424,11 +453,11 @@ TEST_F(TestPrintingTest, AKeySectionHeaderGoesOnThePageOfItsFirstRow) {
     newSectionWithHeader("hdrsec2 Matching Questions.");
     pick(kChoiceChapter, {9});  // its row shows the written answer "ans1q09"
     version(1).keyHeaders = 1;
-    app.bank().header.layout.topMargin = 4000;
+    QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.topMargin = 4000; });
     // The last two leave room for the header and not its row.
     for (int16_t margin : {1800, 1850, 1900}) {
         SCOPED_TRACE(margin);
-        app.bank().header.layout.bottomMargin = margin;
+        QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.bottomMargin = margin; });
         static_cast<void>(print());
         const auto words = pdfWords();
         // The key follows the test: the last of each word is the key's.
@@ -454,11 +483,11 @@ TEST_F(TestPrintingTest, ASheetSectionHeaderGoesOnThePageOfItsFirstLine) {
     version(1).printAnswerKey = 0;
     version(1).printAnswerSheet = 1;
     version(1).sheetHeaders = 1;
-    app.bank().header.layout.topMargin = 4000;
+    QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.topMargin = 4000; });
     // The last two leave room for the header and not its line.
     for (int16_t margin : {1550, 1600, 1650}) {
         SCOPED_TRACE(margin);
-        app.bank().header.layout.bottomMargin = margin;
+        QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.bottomMargin = margin; });
         static_cast<void>(print());
         const auto words = pdfWords();
         // The sheet follows the test: the last of each word is the sheet's.
@@ -546,7 +575,7 @@ TEST_F(TestPrintingTest, AnswerSheetLinesGiveTheChoicesToMark) {
     version(1).printAnswerSheet = 1;
     for (bool numbers : {false, true}) {
         SCOPED_TRACE(numbers);
-        app.bank().header.layout.mcNumberLabels = numbers ? 1 : 0;
+        QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.mcNumberLabels = numbers ? 1 : 0; });
         const PrintedRun run = print();
         const std::string sheet = textOf(run, 1, kPageSheet);
         EXPECT_TRUE(hasLine(sheet, numbers ? "1. 1 2 3 4" : "1. A B C D")) << sheet;
@@ -640,8 +669,8 @@ TEST_F(TestPrintingTest, AStatisticsTableTallerThanThePageGoesOnUnderItsHeadings
     std::vector<std::string> names;
     for (int k = 1; k <= 52; ++k) names.push_back("kw" + std::to_string(k));
     makeQuizBank(names);
-    app.bank().header.layout.topMargin = 4000;
-    app.bank().header.layout.bottomMargin = 4000;
+    QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.topMargin = 4000; });
+    QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.bottomMargin = 4000; });
     makeQuiz({{1, {1, 2}}});
     test->header().printStatistics = 1;
     version(1).printAnswerKey = 0;

@@ -63,15 +63,16 @@ int DiskTest::addChapter(int number, const std::string& suffix) {
 
 void DiskTest::store(const QuestionSpec& s) {
     QWqBank& bank = app.bank();
-    QWlayoutRecord& layout = bank.header.layout;
-    const QWlayoutRecord saved = layout;
+    const QWlayoutRecord saved = bank.header().layout;
+    QWlayoutRecord layout = saved;
     layout.defaultQuestionType = static_cast<uint8_t>(s.type);
     if (s.type == kTypeMultipleChoice) layout.mcChoiceCount = static_cast<int16_t>(s.choices.size());
     if (s.type == kTypeMatchingQuestion)
         layout.maChoicesPerColumn = static_cast<uint16_t>(std::max(s.choices.size(), s.rights.size()));
+    bank.setLayout(layout);
     QWquestion q(&bank);
     const bool loaded = q.loadQuestion(s.number);
-    layout = saved;
+    bank.setLayout(saved);
     ASSERT_TRUE(loaded);
     ASSERT_EQ(q.type(), s.type);
     setElementText(q, 0, s.stem);
@@ -111,7 +112,7 @@ void DiskTest::setHeaderText(int block, const std::string& text) {
 }
 
 void DiskTest::select(int number) {
-    const auto& questions = app.bank().questions;
+    const auto& questions = app.bank().currentQuestions();
     for (size_t p = 0; p < questions.size(); ++p) {
         if (questions[p].number != number) continue;
         ASSERT_TRUE(test->addQuestion(static_cast<int>(p)));

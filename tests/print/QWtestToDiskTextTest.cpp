@@ -16,6 +16,7 @@
 #include "selection/QWtest.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -67,13 +68,13 @@ TEST_F(TaggedTextTest, WritingLeavesTheBanksChapterAlone) {
     app.bank().readChapter(0);
     select(1);
     app.bank().readChapter(1);
-    const std::vector<QWquestionEntry> questions = app.bank().questions;
+    const std::vector<QWquestionEntry> questions = app.bank().currentQuestions();
     app.chapterChanges.clear();
     const std::string text = write(kDiskPlainText);
     EXPECT_NE(text.find("Alpha"), std::string::npos) << text;
     EXPECT_NE(text.find("Bravo"), std::string::npos) << text;
-    EXPECT_EQ(app.bank().currentChapter, 1);
-    EXPECT_EQ(app.bank().questions, questions);
+    EXPECT_EQ(app.bank().currentChapterPosition(), 1);
+    EXPECT_EQ(app.bank().currentQuestions(), questions);
     EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
 }
 
@@ -140,12 +141,13 @@ TEST_F(TaggedTextTest, KeyWordsAndDifficultiesAboveTwentySixAreNumbers) {
 // The marks the printed test shows (left items numbered, right ones
 // lettered), without the bank's prefixes and suffixes.
 TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
-    QWlayoutRecord& layout = app.bank().header.layout;
+    QWlayoutRecord layout = app.bank().header().layout;
     layout.mcChoicePrefix.set("(");
     layout.mcChoiceSuffix.set(")");
     layout.maColumnOnePrefix.set("Q");
     layout.maChoicePrefix.set("[");
     layout.maChoiceSuffix.set("]");
+    app.bank().setLayout(layout);
     ASSERT_TRUE(app.bank().writeHeader());
     addChapter(1);
     store({.number = 1, .type = kTypeMultipleChoice, .stem = "Pick", .choices = {"one", "two"}, .answer = "A"});
@@ -168,7 +170,7 @@ TEST_F(TaggedTextTest, LabelsAreBareWhateverTheBankPrints) {
 
 TEST_F(TaggedTextTest, AnswerAndExplanationSections) {
     addChapter(1);
-    app.bank().header.layout.mcNumberLabels = 1;
+    QWeditLayout(app.bank(), [&](QWlayoutRecord& l) { l.mcNumberLabels = 1; });
     ASSERT_TRUE(app.bank().writeHeader());
     std::vector<std::string> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back("choice " + std::to_string(i));

@@ -18,6 +18,7 @@
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWsmallDisk.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -207,12 +208,13 @@ TEST_F(DiskToolTest, AFullDiskLeavesNoFileThatLooksFinishedAndExitsOne) {
 class RoundTripTest : public DiskTest {};
 
 TEST_F(RoundTripTest, TaggedTextImportsBackIntoABankOfTheSameLayout) {
-    QWlayoutRecord& layout = app.bank().header.layout;
+    QWlayoutRecord layout = app.bank().header().layout;
     layout.mcNumberLabels = 1;
     layout.mcChoicePrefix.set("(");
     layout.mcChoiceSuffix.set(")");
     layout.maChoicePrefix.set("<");
     layout.maChoiceSuffix.set(">");
+    app.bank().setLayout(layout);
     ASSERT_TRUE(app.bank().writeHeader());
     std::vector<std::string> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back("option " + std::to_string(i));
@@ -254,7 +256,7 @@ TEST_F(RoundTripTest, TaggedTextImportsBackIntoABankOfTheSameLayout) {
         QWqBank target(nullptr);
         std::string path = dir.file("copy.1");
         target.setDefaults();
-        target.header.layout = sameLayout;
+        QWeditHeader(target, [&](QWbankHeader& h) { h.layout = sameLayout; });
         ASSERT_TRUE(target.create(path));
         target.close();
     }
@@ -289,7 +291,7 @@ TEST_F(RoundTripTest, TaggedTextImportsBackIntoABankOfTheSameLayout) {
         ASSERT_TRUE(bank.openAndCheck(dir.file(name), QWbankOpen::Quiet));
         for (const char* chapter : {"1.a", "2"}) {
             bank.readChapter(bank.findChapterByName(chapter));
-            for (const QWquestionEntry& e : bank.questions) {
+            for (const QWquestionEntry& e : bank.currentQuestions()) {
                 QWquestion q(&bank);
                 ASSERT_TRUE(q.loadQuestion(e.number));
                 q.layoutQuestion(e.number, kLayoutStoredAnswer, nullptr);

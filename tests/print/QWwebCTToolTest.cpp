@@ -16,6 +16,7 @@
 #include "system/QWsysFolder.h"
 #include "tests/support/QWsmallDisk.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -129,12 +130,12 @@ TEST_F(WebCTToolTest, ExportsEveryQuestionAndSaysWhatItWrote) {
     // it was made in, so the other one is made a second later.
     QWqBank made(nullptr);
     ASSERT_TRUE(made.open(bank + ".1", QWbankOpen::Quiet));
-    const int32_t madeAt = made.header.created;
+    const int32_t madeAt = made.header().created;
     made.close();
     std::string other = dir.file("other.1");
     QWqBank another(nullptr);
     another.setDefaults();
-    another.header.created = madeAt + 1;
+    QWeditHeader(another, [&](QWbankHeader& h) { h.created = madeAt + 1; });
     ASSERT_TRUE(another.create(other));
     auto wrong = qwtest::runQwtool({"test", "webct", test + ".tst", other, out});
     EXPECT_EQ(wrong.exitCode, 1);

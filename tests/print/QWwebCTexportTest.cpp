@@ -30,6 +30,7 @@
 #include "resources/QWstringTable.h"
 #include "tests/print/QWtestToDiskFixture.h"
 #include "tests/support/QWtestSupport.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ const TitleCase kTitleCases[] = {
 };
 
 TEST_F(WebCTTest, TheSixTitleRows) {
-    app.bank().keyWords = {"cells", "atoms"};
+    EXPECT_TRUE(app.bank().storeKeyWords({"cells", "atoms"}).ok());
     addChapter(4);
     const int pointed = addChapter(4, "a");
     for (const TitleCase& c : kTitleCases) {
@@ -340,9 +341,9 @@ const CategoryCase kCategoryCases[] = {
 };
 
 TEST_F(WebCTTest, EveryCategorySource) {
-    app.bank().keyWords = {"cells", "atoms"};
-    app.bank().header.bankTitle.set("Biology");
-    app.bank().header.bankAuthor.set("Ann Lee");
+    EXPECT_TRUE(app.bank().storeKeyWords({"cells", "atoms"}).ok());
+    QWeditHeader(app.bank(), [&](QWbankHeader& h) { h.bankTitle.set("Biology"); });
+    QWeditHeader(app.bank(), [&](QWbankHeader& h) { h.bankAuthor.set("Ann Lee"); });
     addChapter(4);
     const int pointed = addChapter(4, "a");
     const int untitled = app.bank().addChapter(5, "", "");
@@ -362,8 +363,8 @@ TEST_F(WebCTTest, EveryCategorySource) {
 }
 
 TEST_F(WebCTTest, TheTitleFromTheBanksNameOrAuthor) {
-    app.bank().header.bankTitle.set("Biology");
-    app.bank().header.bankAuthor.set("Ann Lee");
+    QWeditHeader(app.bank(), [&](QWbankHeader& h) { h.bankTitle.set("Biology"); });
+    QWeditHeader(app.bank(), [&](QWbankHeader& h) { h.bankAuthor.set("Ann Lee"); });
     addChapter(1);
     store({.number = 1, .type = kTypeEssay, .stem = "Q", .answer = "A"});
     newTest();
@@ -609,13 +610,13 @@ TEST_F(WebCTTest, TheExportLeavesTheBanksChapterAlone) {
     select(1);
     app.bank().readChapter(0);
     select(2);
-    const std::vector<QWquestionEntry> questions = app.bank().questions;
+    const std::vector<QWquestionEntry> questions = app.bank().currentQuestions();
     app.chapterChanges.clear();
     ASSERT_TRUE(run());
     EXPECT_EQ(counts[0], 2) << "both chapters were read";
-    EXPECT_EQ(app.bank().currentChapter, 0);
-    EXPECT_EQ(app.bank().questions, questions);
-    EXPECT_EQ(app.bank().questionPosition[2], 1);
+    EXPECT_EQ(app.bank().currentChapterPosition(), 0);
+    EXPECT_EQ(app.bank().currentQuestions(), questions);
+    EXPECT_EQ(app.bank().questionPosition(2), 1);
     EXPECT_TRUE(app.chapterChanges.empty()) << "no window is asked to follow";
 }
 
@@ -641,7 +642,7 @@ protected:
         });
         int outcome = -1;
         {
-            WebCTDlg dialog(nullptr, &s, &app.bank().header);
+            WebCTDlg dialog(nullptr, &s, &app.bank().header());
             EXPECT_TRUE(dialog.loaded());
             if (dialog.loaded()) outcome = dialog.run();
         }
@@ -668,7 +669,7 @@ private:
 };
 
 TEST_F(WebCTDialogTest, RadiosFollowClicksAndTypingAndOkStoresTheChoices) {
-    app.bank().header.bankTitle.set("Biology");
+    QWeditHeader(app.bank(), [&](QWbankHeader& h) { h.bankTitle.set("Biology"); });
     QWwebCTsettings s;
     std::vector<std::string> seen;
     const int outcome = runDialog(

@@ -132,10 +132,8 @@ protected:
             for (const Item& q : chapters[c].questions)
                 ASSERT_TRUE(storeQuestion(bank, q.number, q.type, q.figure, q.keyWord, q.difficulty));
         }
-        bank.keyWords = keyWords;
-        bank.writeKeyWords();
-        bank.difficultyNames = difficulties;
-        bank.writeDifficulties();
+        EXPECT_TRUE(bank.storeKeyWords(keyWords).ok());
+        EXPECT_TRUE(bank.storeDifficulties(difficulties).ok());
         bank.readChapter(0);
     }
     // A test on the bank with the first `selected` questions of each
@@ -271,7 +269,7 @@ TEST_F(AutoSelectTest, RowsCountWhatIsAvailable) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].counts, c.counts);
         EXPECT_EQ(total, rows[0].total());
-        EXPECT_EQ(host.store.currentChapter, 0);
+        EXPECT_EQ(host.store.currentChapterPosition(), 0);
     }
     int32_t total = 0;
     const std::vector<QWautoRow> rows = QWautoRows(*test, true, total);

@@ -17,6 +17,7 @@
 #include "selection/QWgridView.h"
 #include "selection/QWtableView.h"
 #include "tests/selection/QWtestFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 using namespace testfile;
 
@@ -40,9 +41,9 @@ protected:
         const int figures[] = {0, 0, 0, 0, 1, 1, 2};
         for (int n = 4; n <= 7; ++n) ASSERT_TRUE(storeQuestion(bank, n, types[n - 1], figures[n - 1]));
         bank.readChapter(bank.findChapter(chapter1Id));
-        ASSERT_EQ(bank.questions.size(), 7u);
-        ASSERT_EQ(bank.figures.size(), 2u);
-        bank.header.highlightColor = 0x00FF00;
+        ASSERT_EQ(bank.currentQuestions().size(), 7u);
+        ASSERT_EQ(bank.currentFigures().size(), 2u);
+        QWeditHeader(bank, [&](QWbankHeader& h) { h.highlightColor = 0x00FF00; });
         frame = std::make_unique<GkStdMdiAppView>(GkFrame(0, 0, 800, 600), 0, 0, 0);
     }
     void TearDown() override {
@@ -65,8 +66,8 @@ protected:
     // The selected question numbers of the current chapter, in order.
     std::vector<int> selected() {
         std::vector<int> out;
-        for (const QWquestionEntry& q : host.store.questions)
-            if (test->isSelected(host.store.questionPosition[q.number], host.store.currentChapterId()))
+        for (const QWquestionEntry& q : host.store.currentQuestions())
+            if (test->isSelected(host.store.questionPosition(q.number), host.store.currentChapterId()))
                 out.push_back(q.number);
         return out;
     }
@@ -116,8 +117,8 @@ TEST_F(GridViewTest, ColumnsFitBesideTheScrollBarOrWithoutItWhenEveryRowFits) {
 TEST_F(GridViewTest, TilesShowQuestionsThenFiguresWithTheirCodes) {
     QWqBank& bank = host.store;
     // Question 7: key word 2, no difficulty, figure 2 (label "b)").
-    bank.questions[6].keyWord = 2;
-    bank.questions[0].difficulty = 3;
+    QWeditQuestionEntry(bank, bank.currentQuestions()[6].number, [](QWquestionEntry& e) { e.keyWord = 2; });
+    QWeditQuestionEntry(bank, bank.currentQuestions()[0].number, [](QWquestionEntry& e) { e.difficulty = 3; });
     QWgridView& grid = openGrid();
     struct Case {
         int tile;
@@ -232,7 +233,10 @@ TEST_F(GridViewTest, WithoutATestEveryTileIsWhiteAndTheHeadingSaysSo) {
     host.store.readChapter(host.store.findChapter(chapter2Id));
     grid.relayOut();
     EXPECT_EQ(grid.headingLine1(), "Chapter 2, Organs, has 1 question.");
-    host.store.chapters[static_cast<size_t>(host.store.currentChapter)].record.title.set("");
+    const QWchapterEntry chapter = *host.store.currentChapterEntry();
+    const int renamed = host.store.renameChapter(chapter.number, chapter.suffix, "");
+    ASSERT_GE(renamed, 0);
+    host.store.readChapter(renamed);
     EXPECT_EQ(grid.headingLine1(), "Chapter 2, has 1 question.");
 }
 
@@ -312,9 +316,9 @@ TEST_F(GridViewTest, ReloadGoesToTheFirstTileOrTheLastQuestionAndKeepsTheTileOnR
     gk::resize(grid, 320, 200);
     EXPECT_EQ(grid.currentTile(), 5) << "the tile is kept, its cell recomputed";
     grid.reload(host.store.findChapter(chapter2Id));
-    EXPECT_EQ(host.store.currentChapter, host.store.findChapter(chapter2Id));
+    EXPECT_EQ(host.store.currentChapterPosition(), host.store.findChapter(chapter2Id));
     EXPECT_EQ(grid.currentTile(), 0);
-    host.store.header.layout.startAtLastQuestion = 1;
+    QWeditLayout(host.store, [&](QWlayoutRecord& l) { l.startAtLastQuestion = 1; });
     gk::resize(grid, 200, 100);
     grid.reload(host.store.findChapter(chapter1Id));
     EXPECT_EQ(grid.currentTile(), 6) << "the last question";

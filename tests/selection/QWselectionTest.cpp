@@ -10,6 +10,7 @@
 #include "resources/QWprogramResources.h"
 #include "selection/QWversionOrder.h"
 #include "tests/selection/QWtestFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace testfile {
 namespace {
@@ -52,10 +53,10 @@ protected:
         chapter2Id = bank.currentChapterId();
         ASSERT_TRUE(storeQuestion(bank, 1, kTypeEssay));
         goTo(chapter1Id);
-        bank.header.highlightColor = 0x00FF00;
+        QWeditHeader(bank, [&](QWbankHeader& h) { h.highlightColor = 0x00FF00; });
         test = newTest("sel");
-        ASSERT_EQ(bank.questions.size(), 6u);
-        ASSERT_EQ(bank.figures.size(), 2u);
+        ASSERT_EQ(bank.currentQuestions().size(), 6u);
+        ASSERT_EQ(bank.currentFigures().size(), 2u);
         ASSERT_EQ(bank.figureEntry(2).strongLink, 1);
         ASSERT_EQ(bank.figureEntry(1).keepQuestionOrder, 1);
     }
@@ -64,7 +65,7 @@ protected:
         host.store.readChapter(host.store.findChapter(chapterId));
         if (test) test->recount(QWviewChapters::kCurrent);
     }
-    int pos(int number) const { return host.store.questionPosition[number]; }
+    int pos(int number) const { return host.store.questionPosition(number); }
     // The selected numbers of the current chapter, in record order, with
     // their sections.
     std::vector<std::pair<int, int>> selected() const {
@@ -115,7 +116,7 @@ TEST_F(SelectionTest, ToggleSelectsAndUnselectsInTheCurrentSection) {
     const QWselectionRecord& r = test->header().selections[0];
     EXPECT_EQ(r.number, 5);
     EXPECT_EQ(static_cast<uint16_t>(r.chapterId), chapter1Id);
-    EXPECT_EQ(r.chapterPosition, host.store.currentChapter);
+    EXPECT_EQ(r.chapterPosition, host.store.currentChapterPosition());
     EXPECT_EQ(r.type, kTypeMultipleChoice);
     EXPECT_EQ(r.section, 0);
     EXPECT_EQ(r.figure, 1);
@@ -124,14 +125,14 @@ TEST_F(SelectionTest, ToggleSelectsAndUnselectsInTheCurrentSection) {
     EXPECT_EQ(test->tileColor(pos(5)), 0x00FF00);
     EXPECT_EQ(test->tileColor(pos(1)), kWhite);
     EXPECT_EQ(test->tileColor(6), 0x00FF00) << "figure 1 has a question in the section";
-    EXPECT_EQ(test->chapterCounts[static_cast<size_t>(host.store.currentChapter)], 1);
+    EXPECT_EQ(test->chapterCounts[static_cast<size_t>(host.store.currentChapterPosition())], 1);
     EXPECT_THAT(host.redrawnTiles, ElementsAre(pos(5)));
     expectConsistent();
 
     ASSERT_TRUE(test->toggleQuestion(pos(5), QWtest::Refresh::Views, nullptr));
     EXPECT_EQ(test->header().numberInUse, 0);
     EXPECT_EQ(test->tileColor(pos(5)), kWhite);
-    EXPECT_EQ(test->chapterCounts[static_cast<size_t>(host.store.currentChapter)], 0);
+    EXPECT_EQ(test->chapterCounts[static_cast<size_t>(host.store.currentChapterPosition())], 0);
     EXPECT_EQ(test->header().blocks[0].questionCount, 0);
 }
 
@@ -147,7 +148,7 @@ TEST_F(SelectionTest, AQuestionOfAnotherSectionIsLeftAlone) {
 TEST_F(SelectionTest, FigureMarksFollowTheSections) {
     addSections(10);
     ASSERT_EQ(test->header().currentSection, 10);
-    int fig1 = host.store.figurePosition[1];
+    int fig1 = host.store.figurePosition(1);
     ASSERT_TRUE(test->toggleFigureGroup(fig1, pos(4), nullptr));
     EXPECT_EQ(test->tileColor(6), 0x00FF00);
     test->setCurrentSection(0);
@@ -165,7 +166,7 @@ TEST_F(SelectionTest, FigureMarksFollowTheSections) {
 }
 
 TEST_F(SelectionTest, AStrongGroupIsTakenAndLeftWhole) {
-    int fig2 = host.store.figurePosition[2];
+    int fig2 = host.store.figurePosition(2);
     ASSERT_TRUE(test->toggleFigureGroup(fig2, pos(6), nullptr));
     EXPECT_THAT(selected(), ElementsAre(std::pair{6, 0}, std::pair{7, 0}));
     EXPECT_EQ(test->tileColor(7), 0x00FF00);
@@ -173,7 +174,7 @@ TEST_F(SelectionTest, AStrongGroupIsTakenAndLeftWhole) {
     EXPECT_TRUE(selected().empty());
     EXPECT_EQ(test->tileColor(7), kWhite);
     // The figure tile itself takes the group, and a weak figure's tile too.
-    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition[1], -1, nullptr));
+    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition(1), -1, nullptr));
     EXPECT_THAT(selected(), ElementsAre(std::pair{4, 0}, std::pair{5, 0}));
     test->toggleQuestionByNumber(7);
     EXPECT_EQ(selected().size(), 4u);
@@ -183,7 +184,7 @@ TEST_F(SelectionTest, AStrongGroupIsTakenAndLeftWhole) {
 TEST_F(SelectionTest, TheLimitsRefuseWithTheirMessages) {
     fillWithOthers(499);
     messages.clear();
-    EXPECT_FALSE(test->toggleFigureGroup(host.store.figurePosition[2], -1, nullptr));
+    EXPECT_FALSE(test->toggleFigureGroup(host.store.figurePosition(2), -1, nullptr));
     EXPECT_THAT(messages.ids(), ElementsAre(513));
     EXPECT_EQ(messages.messages()[0].text,
               "Selecting this linked question or figure exceeds the 500 questions allowed in test.");
@@ -366,7 +367,8 @@ TEST_F(SelectionTest, ADeletedQuestionLeavesTheTestOnlyWhenTheBankDeletedIt) {
     ASSERT_TRUE(test->save());
     ASSERT_FALSE(test->modified());
     // A question the bank has no record of cannot be deleted: nothing changes.
-    host.store.questions[static_cast<size_t>(pos(2))].number = 3;
+    QWeditQuestionEntry(host.store, host.store.currentQuestions()[static_cast<size_t>(pos(2))].number,
+                        [](QWquestionEntry& e) { e.number = 3; });
     EXPECT_FALSE(test->deleteQuestionFromBank(1));
     EXPECT_EQ(test->header().numberInUse, 2);
     EXPECT_FALSE(test->modified());
@@ -386,7 +388,8 @@ TEST_F(SelectionTest, FigureEditsReachTheRecords) {
     EXPECT_EQ(test->header().selections[0].keepOrder, 0);
     EXPECT_EQ(test->header().selections[1].keepOrder, 0);
     // Question 4 loses its link in the editor.
-    host.store.questions[static_cast<size_t>(pos(4))].figure = 0;
+    QWeditQuestionEntry(host.store, host.store.currentQuestions()[static_cast<size_t>(pos(4))].number,
+                        [](QWquestionEntry& e) { e.figure = 0; });
     test->updateFigureAfterEdit(pos(4));
     EXPECT_EQ(test->header().selections[0].figure, 0);
     EXPECT_EQ(test->figureSections[1], 1u) << "question 5 still holds the mark";
@@ -397,7 +400,7 @@ TEST_F(SelectionTest, FigureEditsReachTheRecords) {
 
 // What the question editor's store asks of the test.
 TEST_F(SelectionTest, ANewQuestionOfAStrongGroupInTheTestJoinsItUnasked) {
-    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition[2], pos(6), nullptr));
+    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition(2), pos(6), nullptr));
     ASSERT_TRUE(storeQuestion(host.store, 8, kTypeEssay, 2));
     QWtest::StoredQuestion stored;
     stored.position = pos(8);
@@ -422,10 +425,11 @@ TEST_F(SelectionTest, ANewQuestionOfAStrongGroupInTheTestJoinsItUnasked) {
 }
 
 TEST_F(SelectionTest, AQuestionMovedOffItsFigureTakesTheFigureMarkWithIt) {
-    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition[1], pos(4), nullptr));
+    ASSERT_TRUE(test->toggleFigureGroup(host.store.figurePosition(1), pos(4), nullptr));
     ASSERT_EQ(test->figureSections[1], 1u);
     const int before = test->countFigureQuestionsInSection(1, nullptr);
-    host.store.questions[static_cast<size_t>(pos(4))].figure = 0;
+    QWeditQuestionEntry(host.store, host.store.currentQuestions()[static_cast<size_t>(pos(4))].number,
+                        [](QWquestionEntry& e) { e.figure = 0; });
     QWtest::StoredQuestion stored;
     stored.position = pos(4);
     stored.oldFigure = 1;

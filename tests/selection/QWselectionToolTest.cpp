@@ -108,7 +108,7 @@ TEST_F(SelectionToolTest, TheLimitIsShownOnTheTerminal) {
     size_t n = 0;
     for (int position = 2; position < 4; ++position) {
         bank.readChapter(position);
-        for (const QWquestionEntry& q : bank.questions) {
+        for (const QWquestionEntry& q : bank.currentQuestions()) {
             if (n == 499) break;
             size_t at = 1462 + 10 * n++;
             putLe16(b, at, q.number);

@@ -372,7 +372,7 @@ TEST_F(MacintoshTest, AFailedFirstSaveKeepsTheOldFile) {
 TEST_F(MacintoshTest, AFailedOpenLeavesTheFileAsItWas) {
     std::string other = mac;
     swap32At(other, 8);
-    putLe32(other, 8, host.store.header.created + 5);
+    putLe32(other, 8, host.store.header().created + 5);
     swap32At(other, 8);
     qwtest::writeFile(dir.file("exam.tst"), other);
     messages.answer(kAnswerYes);

@@ -6,6 +6,7 @@
 #include "richtext/core/vlGlobals.h"
 #include "richtext/display/vlDisplayServices.h"
 #include "selection/QWtestMessages.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace testfile {
 
@@ -77,25 +78,26 @@ bool storeBody(QWqBank& bank, QWitemKind kind, int number, int type) {
 
 bool storeQuestion(QWqBank& bank, int number, int type, int figure) {
     bank.resetQuestionIndex(number);
-    bank.questionEntry(number).type = static_cast<uint8_t>(type);
-    bank.questionEntry(number).figure = static_cast<uint8_t>(figure);
+    QWeditQuestionEntry(bank, number, [&](QWquestionEntry& e) { e.type = static_cast<uint8_t>(type); });
+    QWeditQuestionEntry(bank, number, [&](QWquestionEntry& e) { e.figure = static_cast<uint8_t>(figure); });
     return storeBody(bank, QWitemKind::Question, number, type);
 }
 
 bool storeQuestion(QWqBank& bank, int number, int type, int figure, uint8_t keyWord, uint8_t difficulty) {
     bank.resetQuestionIndex(number);
-    QWquestionEntry& q = bank.questionEntry(number);
+    QWquestionEntry q = bank.questionEntry(number);
     q.type = static_cast<uint8_t>(type);
     q.figure = static_cast<uint8_t>(figure);
     q.keyWord = keyWord;
     q.difficulty = difficulty;
+    bank.setQuestionAttributes(number, q);
     return storeBody(bank, QWitemKind::Question, number, type);
 }
 
 bool storeFigure(QWqBank& bank, int number, bool keepOrder, bool strongLink) {
     bank.resetFigureIndex(number);
-    bank.figureEntry(number).keepQuestionOrder = keepOrder ? 1 : 0;
-    bank.figureEntry(number).strongLink = strongLink ? 1 : 0;
+    QWeditFigureEntry(bank, number, [&](QWfigureEntry& e) { e.keepQuestionOrder = keepOrder ? 1 : 0; });
+    QWeditFigureEntry(bank, number, [&](QWfigureEntry& e) { e.strongLink = strongLink ? 1 : 0; });
     return storeBody(bank, QWitemKind::Figure, number, kTypeFigure);
 }
 
@@ -117,8 +119,8 @@ void TestFileTest::makeBank(const std::string& name) {
     bank.readChapter(second);
     chapter2Id = bank.currentChapterId();
     bank.resetFigureIndex(1);
-    bank.figureEntry(1).title.set("Heart");
-    bank.figureEntry(1).keepQuestionOrder = 1;
+    QWeditFigureEntry(bank, 1, [&](QWfigureEntry& e) { e.title.set("Heart"); });
+    QWeditFigureEntry(bank, 1, [&](QWfigureEntry& e) { e.keepQuestionOrder = 1; });
     ASSERT_TRUE(storeBody(bank, QWitemKind::Figure, 1, kTypeFigure));
     ASSERT_TRUE(storeQuestion(bank, 1, kTypeEssay, 1));
     bank.readChapter(bank.findChapter(chapter1Id));

@@ -13,6 +13,7 @@
 #include "system/QWsysFile.h"
 #include "system/QWsysText.h"
 #include "tests/selection/QWtestFixture.h"
+#include "tests/support/QWbankEdits.h"
 
 namespace testfile {
 namespace {
@@ -24,7 +25,7 @@ constexpr size_t kBlock16 = 560 + 34 * 16;
 // A new test's bytes, field by field against the layout and its defaults.
 TEST_F(TestFileTest, NewTestBytesFollowTheLayout) {
     makeBank();
-    host.store.header.answerLocation = 2;
+    QWeditHeader(host.store, [&](QWbankHeader& h) { h.answerLocation = 2; });
     auto test = newTest("exam");
     EXPECT_EQ(test->path(), dir.file("exam.tst")) << "the extension is forced";
     EXPECT_FALSE(test->modified());
@@ -35,7 +36,7 @@ TEST_F(TestFileTest, NewTestBytesFollowTheLayout) {
     EXPECT_EQ(le16(b, 2), 1) << "one section";
     EXPECT_EQ(le16(b, 4), 0);
     EXPECT_EQ(le16(b, 6), 0);
-    EXPECT_EQ(le32(b, 8), host.store.header.created);
+    EXPECT_EQ(le32(b, 8), host.store.header().created);
     EXPECT_EQ(uint8_t(b[12]), 1);
     EXPECT_EQ(uint8_t(b[13]), 0);
     EXPECT_EQ(le16(b, 14), 0);
@@ -230,9 +231,9 @@ TEST_F(TestFileTest, TheMenuComesFromTheResourceFile) {
 
 TEST_F(TestFileTest, OtherSectionColourFollowsTheHighlight) {
     makeBank();
-    host.store.header.highlightColor = 0xC0FFFF;
+    QWeditHeader(host.store, [&](QWbankHeader& h) { h.highlightColor = 0xC0FFFF; });
     EXPECT_EQ(newTest("a")->otherSectionColor(), 0xC0C0C0);
-    host.store.header.highlightColor = 0xC0C0C0;
+    QWeditHeader(host.store, [&](QWbankHeader& h) { h.highlightColor = 0xC0C0C0; });
     EXPECT_EQ(newTest("b")->otherSectionColor(), 0x808080);
 }
 
@@ -451,7 +452,7 @@ TEST_F(TestFileTest, AnOpenBankIsUsedAndItsIdentityChecked) {
         EXPECT_TRUE(test->close());
     }
     std::string b = qwtest::readFile(path);
-    putLe32(b, 8, host.store.header.created + 1);
+    putLe32(b, 8, host.store.header().created + 1);
     qwtest::writeFile(path, b);
     auto test = openTest(path, &opened);
     EXPECT_FALSE(opened);
@@ -484,7 +485,7 @@ TEST_F(TestFileTest, ReconcilingDropsWhatTheBankNoLongerHas) {
         record(1, chapter2Id, kTypeEssay, 1),          // kept, linked to figure 1
     };
     std::string path = writeTest(*this, host, dir.file("exam.tst"), records, 2);
-    int current = host.store.currentChapter;
+    int current = host.store.currentChapterPosition();
     bool opened = false;
     messages.answer(kAnswerOk);
     auto test = openTest(path, &opened);

@@ -132,15 +132,10 @@ TEST_F(TocViewTest, TheBanksTotalsShowWhole) {
         {1, 32768, "bank.1, has 1 chapters, 32768 questions."},
         {0, 0, "bank.1, has 0 chapters, 0 questions."},
     };
-    const int16_t chapters = host.store.chapterCount;
-    const int32_t questions = host.store.questionTotal;
-    for (const Case& c : cases) {
-        host.store.chapterCount = static_cast<int16_t>(c.chapters);
-        host.store.questionTotal = c.questions;
-        EXPECT_EQ(toc.statusLine1(), c.line);
-    }
-    host.store.chapterCount = chapters;
-    host.store.questionTotal = questions;
+    for (const Case& c : cases)
+        EXPECT_EQ(QWtocView::bankStatusLine(host.store.dataPath(), c.chapters, c.questions), c.line);
+    EXPECT_EQ(toc.statusLine1(), QWtocView::bankStatusLine(host.store.dataPath(), host.store.chapterCount(),
+                                                           host.store.questionTotal()));
 }
 
 TEST_F(TocViewTest, ChoosingARowCommitsTheEditorsAndMakesItsChapterCurrent) {
@@ -150,7 +145,7 @@ TEST_F(TocViewTest, ChoosingARowCommitsTheEditorsAndMakesItsChapterCurrent) {
     ASSERT_TRUE(table.moveTo(1, 4));
     EXPECT_EQ(host.commits, std::vector<int>{0x10C});
     EXPECT_EQ(host.chapterChanges, (std::vector<std::pair<int, QWchapterRefresh>>{{1, QWchapterRefresh::kAllViews}}));
-    EXPECT_EQ(host.store.currentChapter, 1);
+    EXPECT_EQ(host.store.currentChapterPosition(), 1);
 
     // The current chapter's row again (another column): not loaded again.
     ASSERT_TRUE(table.moveTo(1, 0));
@@ -161,7 +156,7 @@ TEST_F(TocViewTest, ChoosingARowCommitsTheEditorsAndMakesItsChapterCurrent) {
     EXPECT_FALSE(table.moveTo(0, 0));
     EXPECT_EQ(table.currentRow(), 1);
     EXPECT_EQ(host.chapterChanges.size(), 1u);
-    EXPECT_EQ(host.store.currentChapter, 1);
+    EXPECT_EQ(host.store.currentChapterPosition(), 1);
     host.refuseCommit = false;
 
     // Another view changed the chapter: the row follows without a call.

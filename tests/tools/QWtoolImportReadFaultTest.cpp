@@ -53,8 +53,7 @@ void makeBank(const std::string& bank) {
     ASSERT_EQ(run({"bank", "fill", bank, "--chapters", "2", "--questions", "60", "--figures", "1"}).exitCode, 0);
     QWqBank b(nullptr);
     ASSERT_TRUE(b.open(bank, QWbankOpen::Quiet));
-    b.keyWords = {"Algebra", "Geometry"};
-    b.writeKeyWords();
+    EXPECT_TRUE(b.storeKeyWords({"Algebra", "Geometry"}).ok());
     ASSERT_EQ(b.status(), 0);
     b.close();
 }
@@ -63,9 +62,9 @@ void makeBank(const std::string& bank) {
 std::vector<std::string> nameLists(const std::string& bank) {
     QWqBank b(nullptr);
     if (!b.open(bank, QWbankOpen::Quiet)) return {"(not opened)"};
-    std::vector<std::string> out = b.keyWords;
+    std::vector<std::string> out = b.keyWords();
     out.emplace_back("|");
-    out.insert(out.end(), b.difficultyNames.begin(), b.difficultyNames.end());
+    out.insert(out.end(), b.difficultyNames().begin(), b.difficultyNames().end());
     b.close();
     return out;
 }

@@ -13,7 +13,7 @@ bool QWtoolApp::openBankFile(const std::string& path, int& exitCode) {
     }
     // What the frame's open tells the teacher (QuickTime pictures not shown).
     QWreportOpened(bank());
-    if (bank().chapterCount > 0) bank().readChapter(0);
+    if (bank().chapterCount() > 0) bank().readChapter(0);
     return true;
 }
 

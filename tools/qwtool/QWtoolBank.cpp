@@ -71,7 +71,7 @@ void QWtoolReportOpened(const QWqBank& bank) {
 }
 
 void QWtoolUseBankFont(const QWqBank& bank) {
-    const QWlayoutRecord& l = bank.header.layout;
+    const QWlayoutRecord& l = bank.header().layout;
     QWsetEngineDefaultFont(&vlMainGlobals, l.questionFont.view(), l.questionFontSize, l.questionFontStyle,
                            static_cast<int32_t>(l.defaultTab * 96 / 1000));
 }
@@ -116,7 +116,7 @@ bool QWtoolOpenChapter(QWqBank& bank, const std::string& path, const std::string
         return false;
     }
     bank.readChapter(position);
-    if (bank.currentChapter != position) {
+    if (bank.currentChapterPosition() != position) {
         exitCode = QWtoolFail("cannot read chapter " + chapter + " of " + path + " " + QWstatusNote(bank.statusWord()));
         return false;
     }

@@ -280,7 +280,7 @@ private:
         auto shown = [](GkWindow* bar) { return bar != nullptr && gk::visible(*bar) ? "shown" : "hidden"; };
         const QWtest* test = app_.test();
         out(std::string("bars toolbar ") + shown(app_.toolBar()) + " statusbar " + shown(app_.statusBar()) +
-            " highlight " + colourText(static_cast<uint32_t>(app_.bank().header.highlightColor)) + " other " +
+            " highlight " + colourText(static_cast<uint32_t>(app_.bank().header().highlightColor)) + " other " +
             (test != nullptr ? colourText(static_cast<uint32_t>(test->otherSectionColor())) : std::string("-")));
     }
 

@@ -81,7 +81,7 @@ bool planChapter(const std::string& spec, const QWqBank& source, QWchapterPlan& 
         QWshowMessage(kMsgImportChaptersFull, {}, QWbuttons::Ok, QWicon::Stop);
         return false;
     }
-    QWplanEntry entry{position, source.chapters[static_cast<size_t>(position)].number, source.chapterSuffix(position)};
+    QWplanEntry entry{position, source.chapters()[static_cast<size_t>(position)].number, source.chapterSuffix(position)};
     const bool chosen = eq != std::string::npos;
     if (chosen) {
         const std::string as = QWtoolToProgram(spec.substr(eq + 1));
@@ -102,7 +102,7 @@ bool planChapter(const std::string& spec, const QWqBank& source, QWchapterPlan& 
     plan.add(entry);
     marked[static_cast<size_t>(position)] = true;
     lines.push_back(QWchapterPlan::destinationLine(source, entry, chosen));
-    questions += source.chapters[static_cast<size_t>(position)].record.questionCount;
+    questions += source.chapters()[static_cast<size_t>(position)].record.questionCount;
     return true;
 }
 
@@ -118,13 +118,13 @@ int QWtoolBankImportChapters(const QWtoolArgs& args) {
     QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenBank(bank, o.bank, exitCode)) return exitCode;
-    bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
+    bank.readChapter(std::max<int>(bank.header().currentChapter, 0));
     std::unique_ptr<QWqBank> source = QWchapterImporter::openSource(bank, QWtoolBankPath(o.other));
     if (!source) return QWtoolFail("cannot import from " + o.other);
 
     QWchapterPlan plan;
     plan.start(bank);
-    std::vector<bool> marked(source->chapters.size(), false);
+    std::vector<bool> marked(source->chapters().size(), false);
     std::vector<std::string> lines;
     int questions = 0;
     for (const std::string& spec : o.chapters)

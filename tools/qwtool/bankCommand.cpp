@@ -143,7 +143,11 @@ int create(const QWtoolArgs& args) {
     if (args.size() < 2 || args.size() > 3) return QWtoolUsage(bankCommand);
     QWqBank bank(QWtoolBankHost());
     bank.setDefaults();
-    if (args.size() == 3) bank.header.bankTitle.set(toProgram(args[2]));
+    if (args.size() == 3) {
+        QWbankHeader header = bank.header();
+        header.bankTitle.set(toProgram(args[2]));
+        bank.setHeader(header);
+    }
     std::string path = args[1];
     if (!bank.create(path)) return QWtoolFail("cannot create " + args[1] + " " + QWstatusNote(bank.statusWord()));
     std::printf("created %s\n", path.c_str());
@@ -282,9 +286,9 @@ int fill(const QWtoolArgs& args) {
     if (!QWtoolOpenBank(bank, args[1], exitCode)) return exitCode;
     std::string problem;
     bool ok = QWfillBank(bank, options, &problem);
-    int chapters = bank.chapterCount;
-    int questions = bank.questionTotal;
-    int figures = bank.figureTotal;
+    int chapters = bank.chapterCount();
+    int questions = bank.questionTotal();
+    int figures = bank.figureTotal();
     // The close writes back what the fill left held: its failure is the fill's.
     const std::string notClosed = QWtoolCloseFailure(bank);
     if (!ok) return QWtoolFail(toTerminal(problem));
@@ -361,7 +365,7 @@ int renumber(const QWtoolArgs& args) {
     int exitCode = 0;
     if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
     for (int n = first; n <= last; ++n)
-        if (table[n] != 0 && bank.questionPosition[n] < 0)
+        if (table[n] != 0 && bank.questionPosition(n) < 0)
             return QWtoolFail("chapter " + args[2] + " has no question " + std::to_string(n));
     if (!bank.renumberQuestions(first, last, table)) {
         if (bank.statusWord() == QWstatusWord::bank(kBankBadRenumbering))
@@ -369,7 +373,7 @@ int renumber(const QWtoolArgs& args) {
         return QWtoolFail("renumbering failed " + QWstatusNote(bank.statusWord()));
     }
     std::string done = "chapter " + args[2] + ": questions";
-    for (const QWquestionEntry& q : bank.questions) done += " " + std::to_string(q.number);
+    for (const QWquestionEntry& q : bank.currentQuestions()) done += " " + std::to_string(q.number);
     return closeAfter(bank, done);
 }
 
@@ -414,7 +418,7 @@ int pieces(const QWtoolArgs& args) {
     int exitCode = 0;
     if (!openChapter(bank, args[1], args[2], exitCode)) return exitCode;
     const std::string what = std::string(figure ? "figure " : "question ") + args[3];
-    if ((figure ? bank.figurePosition[n] : bank.questionPosition[n]) < 0)
+    if ((figure ? bank.figurePosition(n) : bank.questionPosition(n)) < 0)
         return QWtoolFail("chapter " + args[2] + " has no " + what);
     QWstoredBody body;
     const bool read = figure ? bank.readFigureBody(n, body) : bank.readQuestionBody(n, body, false);

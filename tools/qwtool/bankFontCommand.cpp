@@ -23,8 +23,8 @@ public:
         return std::make_unique<QWtoolStoppingProgress>(stopAfter_);
     }
     void itemStored(QWitemKind kind, int chapter, int number) override {
-        const char* name = chapter >= 0 && chapter < bank_.chapterCount
-                               ? bank_.chapters[static_cast<size_t>(chapter)].displayName
+        const char* name = chapter >= 0 && chapter < bank_.chapterCount()
+                               ? bank_.chapters()[static_cast<size_t>(chapter)].displayName
                                : "";
         std::printf("stored %s %s %d\n", kind == QWitemKind::Figure ? "figure" : "question",
                     QWtoolToTerminal(name).c_str(), number);
@@ -56,7 +56,7 @@ int QWtoolBankReplaceFont(const QWtoolArgs& args) {
     int exitCode = 0;
     if (!QWtoolOpenBank(bank, args[1], exitCode)) return exitCode;
     QWtoolUseBankFont(bank);
-    bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
+    bank.readChapter(std::max<int>(bank.header().currentChapter, 0));
 
     QWfontReplacer::Outcome outcome;
     int32_t visited = 0, questions = 0, figures = 0;
@@ -71,9 +71,10 @@ int QWtoolBankReplaceFont(const QWtoolArgs& args) {
     }
     if (outcome == QWfontReplacer::Outcome::Stopped) std::printf("stopped\n");
     std::printf("visited %d stored %d %d\n", visited, questions, figures);
-    bank.header.layout.questionFont.set(newFont.face);
-    bank.header.layout.questionFontSize = static_cast<int16_t>(newFont.points);
-    const bool written = bank.writeHeader();
+    QWbankHeader header = bank.header();
+    header.layout.questionFont.set(newFont.face);
+    header.layout.questionFontSize = static_cast<int16_t>(newFont.points);
+    const bool written = bank.changeHeader(header).ok();
     bank.close();
     if (!written || bank.status() != 0)
         return QWtoolFail("cannot write " + args[1] + " " + QWstatusNote(bank.statusWord()));

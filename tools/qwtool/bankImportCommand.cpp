@@ -63,8 +63,8 @@ public:
 
 private:
     std::string currentChapterName() const {
-        const int c = bank_.currentChapter;
-        return c >= 0 && c < static_cast<int>(bank_.chapters.size()) ? bank_.chapters[static_cast<size_t>(c)].displayName
+        const int c = bank_.currentChapterPosition();
+        return c >= 0 && c < static_cast<int>(bank_.chapters().size()) ? bank_.chapters()[static_cast<size_t>(c)].displayName
                                                                       : std::string();
     }
 
@@ -111,7 +111,7 @@ int QWtoolBankImport(const QWtoolArgs& args) {
     QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenBank(bank, options.bank, exitCode)) return exitCode;
-    bank.readChapter(std::max<int>(bank.header.currentChapter, 0));
+    bank.readChapter(std::max<int>(bank.header().currentChapter, 0));
     ImportToolHost host(bank, options.duplicates);
     QWimportOutcome outcome = QWimportOutcome::Ended;
     {

@@ -91,9 +91,9 @@ const char* lineName(QWprintJob::BankLine kind) {
 }
 
 std::string chapterName(const QWqBank& bank, int position) {
-    if (position < 0 || position >= static_cast<int>(bank.chapters.size())) return "-";
-    const char* name = bank.chapters[static_cast<size_t>(position)].displayName;
-    return QWtoolToTerminal(std::string(name, strnlen(name, sizeof bank.chapters[0].displayName)));
+    if (position < 0 || position >= static_cast<int>(bank.chapters().size())) return "-";
+    const char* name = bank.chapters()[static_cast<size_t>(position)].displayName;
+    return QWtoolToTerminal(std::string(name, strnlen(name, sizeof bank.chapters()[0].displayName)));
 }
 
 // The pages' lines: what a page holds is told as it is drawn and listed
@@ -105,7 +105,7 @@ public:
     void line(QWprintJob::BankLine kind, std::string_view text) {
         std::string out = lineName(kind);
         if (kind == QWprintJob::BankLine::Question || kind == QWprintJob::BankLine::Figure)
-            out += " " + chapterName(bank_, bank_.currentChapter) + " " + QWtoolToTerminal(std::string(text));
+            out += " " + chapterName(bank_, bank_.currentChapterPosition()) + " " + QWtoolToTerminal(std::string(text));
         else
             out += " " + QWtoolQuoted(text);
         pending_.push_back(std::move(out));

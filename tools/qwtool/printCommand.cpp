@@ -103,10 +103,14 @@ int questions(const QWtoolArgs& args) {
     if (position < 0) return QWtoolFail("no chapter " + r.chapter + " in " + r.bank);
     bank.readChapter(position);
     for (int n : r.numbers)
-        if (n > kMaxQuestionNumber || bank.questionPosition[n] < 0)
+        if (n > kMaxQuestionNumber || bank.questionPosition(n) < 0)
             return QWtoolFail("no question " + std::to_string(n) + " in chapter " + r.chapter);
     // In memory only: the bank is never written.
-    if (r.twoColumns) bank.header.layout.twoColumns = 1;
+    if (r.twoColumns) {
+        QWlayoutRecord layout = bank.header().layout;
+        layout.twoColumns = 1;
+        bank.setLayout(layout);
+    }
 
     QWtoolPrintDialogAnswer answer(r.out, r.first, r.last);
     std::unique_ptr<QWtoolPreviewPages> pages;

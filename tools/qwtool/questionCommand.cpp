@@ -90,7 +90,7 @@ bool load(QWqBank& bank, QWquestion& q, const QuestionRequest& r, int& exitCode)
             if (u.kind == kind && u.number == r.number && u.chapterId == bank.currentChapterId()) return true;
         return false;
     };
-    const bool present = r.figure ? bank.figurePosition[r.number] >= 0 : bank.questionPosition[r.number] >= 0;
+    const bool present = r.figure ? bank.figurePosition(r.number) >= 0 : bank.questionPosition(r.number) >= 0;
     if (!present && !listedUnreadable()) {
         exitCode = QWtoolFail("chapter " + r.chapter + " has no " + what);
         return false;
@@ -180,7 +180,7 @@ int show(const QWtoolArgs& args) {
     QWqBank bank(QWtoolBankHost());
     int exitCode = 0;
     if (!QWtoolOpenChapter(bank, r.bank, r.chapter, exitCode, QWbankOpen::ReadOnly)) return exitCode;
-    const QWlayoutRecord& l = bank.header.layout;
+    const QWlayoutRecord& l = bank.header().layout;
 
     QWpageMetrics metrics;
     metrics.setScreenResolution(96);

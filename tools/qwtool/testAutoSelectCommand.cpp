@@ -160,14 +160,14 @@ private:
 class Printer : public QWautoObserver {
 public:
     explicit Printer(QWqBank& bank) : bank_(bank) {}
-    std::string name(int chapter) const { return bank_.chapters[static_cast<size_t>(chapter)].displayName; }
+    std::string name(int chapter) const { return bank_.chapters()[static_cast<size_t>(chapter)].displayName; }
     void counted(int chapter, int32_t count) override {
         out("count " + name(chapter) + " " + std::to_string(count));
     }
     void candidates(int chapter, const std::vector<int16_t>& entries) override {
         std::string line = "candidates " + name(chapter);
         for (int16_t e : entries)
-            line += " " + (e >= 0 ? std::to_string(bank_.questions[static_cast<size_t>(e)].number)
+            line += " " + (e >= 0 ? std::to_string(bank_.currentQuestions()[static_cast<size_t>(e)].number)
                                   : "fig:" + std::to_string(-e));
         out(line);
     }
@@ -205,7 +205,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     if (!app.openTestFile(r.test, exitCode)) return exitCode;
     QWtest& test = *app.openTest();
     QWqBank& bank = app.bank();
-    if (bank.currentChapter < 0 && bank.chapterCount > 0) bank.readChapter(0);
+    if (bank.currentChapterPosition() < 0 && bank.chapterCount() > 0) bank.readChapter(0);
     std::vector<int> named;
     for (const std::string& name : r.chapters) {
         const int c = bank.findChapterByName(QWtoolToProgram(name));
@@ -237,7 +237,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     }
     std::vector<QWautoRow> chosen;
     if (named.empty()) {
-        const int current = bank.currentChapter;
+        const int current = bank.currentChapterPosition();
         if (current >= 0 && current < static_cast<int>(rows.size()) && rows[static_cast<size_t>(current)].total() > 0)
             named.push_back(current);
         for (size_t c = 0; c < rows.size() && named.empty(); ++c)
@@ -257,21 +257,21 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     // The criteria step.
     QWautoOrderRows(chosen);
     std::string order = "order";
-    for (const QWautoRow& row : chosen) order += " " + std::string(bank.chapters[static_cast<size_t>(row.chapter)].displayName);
+    for (const QWautoRow& row : chosen) order += " " + std::string(bank.chapters()[static_cast<size_t>(row.chapter)].displayName);
     out(order);
     // The types with nothing available in the chosen chapters have grey
     // boxes: none of them is looked for.
     const QWtypeTotals totals = QWautoTypeTotals(chosen);
     for (int t = 0; t < kQuestionTypes; ++t)
         if (totals[static_cast<size_t>(t) + 1] <= 0) r.criteria.typeMask &= ~(1u << t);
-    if (bank.keyWords.empty()) {
+    if (bank.keyWords().empty()) {
         r.criteria.keyWordItems = 1;
         r.criteria.keyWordSet = 1;
     } else if (r.criteria.keyWordItems < 0) {
         r.criteria.keyWordSet = 0;
-        for (size_t k = 0; k <= bank.keyWords.size() && k < 53; ++k) r.criteria.keyWordSet |= uint64_t{1} << k;
+        for (size_t k = 0; k <= bank.keyWords().size() && k < 53; ++k) r.criteria.keyWordSet |= uint64_t{1} << k;
     }
-    if (bank.difficultyNames.empty()) r.criteria.difficultyMode = QWautoCriteria::kAny;
+    if (bank.difficultyNames().empty()) r.criteria.difficultyMode = QWautoCriteria::kAny;
     int32_t requested = 0;
     const int inUse = test.header().numberInUse;
     if (const int refusal = QWautoCheckRequested(r.criteria.requested, inUse, requested); refusal != 0) {
@@ -285,7 +285,7 @@ int QWtoolTestAutoSelect(const QWtoolArgs& args, const QWtoolCommand& command) {
     Printer printer(bank);
     QWautoPicker picker(test, r.criteria, chosen);
     picker.setObserver(&printer);
-    const int previous = bank.currentChapter;
+    const int previous = bank.currentChapterPosition();
     total = picker.countPass(qwsys::tickCount());
     out("total " + std::to_string(total));
     if (r.calculate) {

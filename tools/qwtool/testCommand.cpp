@@ -319,7 +319,7 @@ int selectQuestions(const QWtoolArgs& args) {
         for (size_t i = 3; i < args.size(); ++i) {
             int n = 0;
             if (!QWtoolNumber(args[i], 1, kMaxQuestionNumber, n)) return QWtoolUsage(testCommand);
-            int p = bank.questionPosition[n];
+            int p = bank.questionPosition(n);
             if (p < 0) {
                 std::fprintf(stderr, "qwtool: no question %d in chapter %s\n", n, args[2].c_str());
                 allAdded = false;
@@ -327,8 +327,8 @@ int selectQuestions(const QWtoolArgs& args) {
             }
             if (test.positionSections[static_cast<size_t>(p)] != QWtest::kNotSelected) continue;
             // A strongly linked question comes with its whole group.
-            int f = bank.questions[static_cast<size_t>(p)].figure;
-            bool group = f > 0 && f <= kMaxFigureNumber && bank.figurePosition[f] >= 0 &&
+            int f = bank.currentQuestions()[static_cast<size_t>(p)].figure;
+            bool group = f > 0 && f <= kMaxFigureNumber && bank.figurePosition(f) >= 0 &&
                          bank.figureEntry(f).strongLink != 0;
             bool added = group ? test.addFigureQuestions(f) : test.addQuestion(p);
             if (!added) {

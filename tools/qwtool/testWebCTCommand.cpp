@@ -201,8 +201,8 @@ int QWtoolTestWebCT(const QWtoolArgs& args, const QWtoolCommand& command) {
         DialogAnswer dialog(r);
         QWwebCTexporter exporter(app);
         auto chapterName = [&](int position) {
-            return position >= 0 && position < static_cast<int>(bank.chapters.size())
-                       ? QWtoolToTerminal(bank.chapters[static_cast<size_t>(position)].displayName)
+            return position >= 0 && position < static_cast<int>(bank.chapters().size())
+                       ? QWtoolToTerminal(bank.chapters()[static_cast<size_t>(position)].displayName)
                        : std::string("?");
         };
         exporter.onFile = [](const std::string& name) {
