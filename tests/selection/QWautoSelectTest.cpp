@@ -278,7 +278,7 @@ TEST_F(AutoSelectTest, RowsCountWhatIsAvailable) {
     // A title of the most a chapter holds (79 characters) stands whole.
     const std::string longest = "The water cycle of the planet, its oceans, its rivers and the climate they make";
     ASSERT_EQ(longest.size(), 79u);
-    host.store.chapters[0].record.title.set(longest);
+    ASSERT_GE(host.store.renameChapter(host.store.chapters()[0].number, host.store.chapterSuffix(0), longest), 0);
     EXPECT_EQ(QWautoRowLine(host.store, rows[0]), counts + longest);
     ASSERT_TRUE(test->close());
 }
