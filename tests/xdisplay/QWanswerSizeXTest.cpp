@@ -22,7 +22,9 @@ protected:
     static constexpr int kPreviousButtonX = 43, kNextButtonX = 97, kUnderlineButtonX = 307;
     static constexpr int kAnswerY = 707, kAnswerLeft = 44, kAnswerRight = 215;
     static constexpr int kLabelsX = 0, kLabelsY = 690, kLabelsWidth = 40, kLabelsHeight = 45;
-    static constexpr int kAnswerAreaWidth = 560, kAnswerAreaHeight = 60;
+    // The answer's line at 24 points down to the explanation's first row
+    // (where the caret blinks once the answer is left).
+    static constexpr int kAnswerAreaWidth = 560, kAnswerAreaHeight = 47;
     static constexpr int kSize24X = 362, kSize24Y = 370;
 
     std::string labelsPicture(const std::string& name) {
@@ -30,7 +32,6 @@ protected:
         x_.screenshot(path, kLabelsX, kLabelsY, kLabelsWidth, kLabelsHeight);
         return path;
     }
-    // The answer at 24 points and the line under it.
     std::string answerPicture(const std::string& name) {
         const std::string path = dir_.file(name + "-answer.png");
         x_.screenshot(path, kAnswerLeft, kLabelsY, kAnswerAreaWidth, kAnswerAreaHeight);
