@@ -138,6 +138,20 @@ protected:
         return out;
     }
 
+    // True when the window shows what a fresh window of its size shows once
+    // the document is drawn on it (the device is closed after).
+    bool drawnAsAfresh(const qwdraw::WindowSurface& window) {
+        const std::vector<qwdraw::ColorRef> shown = pixels(window);
+        closeDevice();
+        const qwdraw::Size size = window.size();
+        qwdraw::WindowSurface fresh(size.cx, size.cy);
+        openOn(&fresh);
+        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        const bool same = shown == pixels(fresh);
+        closeDevice();
+        return same;
+    }
+
     vlDocRef ref = nullptr;
     vlDoc* doc = nullptr;
     vlDevice shared{};
@@ -213,13 +227,7 @@ TEST_F(Display, AnEditRedrawsWhatChangedAsAFullRedrawWould) {
             vlSelectPair range{begin, end};
             vlDeleteText(ref, &range, vlDrawOffscreen);
         }
-        std::vector<qwdraw::ColorRef> edited = pixels(window);
-        closeDevice();
-        qwdraw::WindowSurface fresh(300, 240);
-        openOn(&fresh);
-        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
-        EXPECT_TRUE(edited == pixels(fresh));
-        closeDevice();
+        EXPECT_TRUE(drawnAsAfresh(window));
     }
 }
 
@@ -270,13 +278,7 @@ TEST_F(Display, ARangeRestyledAndPaintedAgainLeavesNoHighlightBehind) {
             vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
         }
         vlSetSelection(ref, 30, 30, 0, vlDrawDirect);
-        std::vector<qwdraw::ColorRef> edited = pixels(window);
-        closeDevice();
-        qwdraw::WindowSurface fresh(300, 120);
-        openOn(&fresh);
-        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
-        EXPECT_TRUE(edited == pixels(fresh));
-        closeDevice();
+        EXPECT_TRUE(drawnAsAfresh(window));
         vlUnuseDoc(ref);
         doc = nullptr;
         dispose(ref);
