@@ -70,7 +70,10 @@ int32_t drawPiece(vlDoc* doc, vlStyleWalk* walk, qwdraw::Context* c, const uint8
     vlDevice& d = doc->device;
     // Drawn straight, the text's cells are filled with the background; the
     // cell reaches a pixel above the line (a table's row line lies there),
-    // so the drawing keeps to the line's rows.
+    // so the drawing keeps to the line's rows.  The cell can be shorter than
+    // the line (a taller run beside it, the font's leading): the piece's
+    // whole rows are filled first, so that nothing drawn there before (a
+    // highlight taken away around the drawing) is left beneath the text.
     qwdraw::Rect lineRows{};
     const bool opaque = mode == vlDrawDirect && state->line;
     if (opaque) {
@@ -97,8 +100,12 @@ int32_t drawPiece(vlDoc* doc, vlStyleWalk* walk, qwdraw::Context* c, const uint8
         return total;
     }
     if (extra != 0 && breaks != 0) c->setTextJustification(extra, breaks);
+    const int32_t w = vlTextWidth(c, text, n);
+    if (opaque) {
+        const qwdraw::Rect piece{x, lineRows.top, x + w, lineRows.bottom};
+        c->extTextOut(x, y, qwdraw::kEtoOpaque, &piece, {}, nullptr);
+    }
     c->extTextOut(x, y, opaque ? uint32_t(qwdraw::kEtoClipped) : 0u, opaque ? &lineRows : nullptr, bytes(text, n), nullptr);
-    int32_t w = vlTextWidth(c, text, n);
     c->setTextJustification(0, 0);
     return w;
 }

@@ -19,6 +19,7 @@
 #include "richtext/display/vlDevice.h"
 #include "richtext/display/vlDocAreas.h"
 #include "richtext/display/vlPagePrint.h"
+#include "richtext/display/vlSelection.h"
 #include "richtext/display/vlShape.h"
 #include "richtext/display/vlTextEdit.h"
 #include "vlEngineFixture.h"
@@ -137,6 +138,20 @@ protected:
         return out;
     }
 
+    // True when the window shows what a fresh window of its size shows once
+    // the document is drawn on it (the device is closed after).
+    bool drawnAsAfresh(const qwdraw::WindowSurface& window) {
+        const std::vector<qwdraw::ColorRef> shown = pixels(window);
+        closeDevice();
+        const qwdraw::Size size = window.size();
+        qwdraw::WindowSurface fresh(size.cx, size.cy);
+        openOn(&fresh);
+        vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        const bool same = shown == pixels(fresh);
+        closeDevice();
+        return same;
+    }
+
     vlDocRef ref = nullptr;
     vlDoc* doc = nullptr;
     vlDevice shared{};
@@ -212,13 +227,61 @@ TEST_F(Display, AnEditRedrawsWhatChangedAsAFullRedrawWould) {
             vlSelectPair range{begin, end};
             vlDeleteText(ref, &range, vlDrawOffscreen);
         }
-        std::vector<qwdraw::ColorRef> edited = pixels(window);
-        closeDevice();
-        qwdraw::WindowSurface fresh(300, 240);
-        openOn(&fresh);
+        EXPECT_TRUE(drawnAsAfresh(window));
+    }
+}
+
+TEST_F(Display, ARangeRestyledAndPaintedAgainLeavesNoHighlightBehind) {
+    // A range chosen and shown, restyled on the window (underlined, its size
+    // changed), the window painted again on its background (as the editor's
+    // view is once it takes the line's new height), then an insertion point
+    // set elsewhere: the window ends as a fresh drawing of the same text.
+    // The paint takes the highlight away and gives it back around the
+    // lines, so the lines must cover all of their rows.
+    struct Change {
+        const char* name;
+        bool underline;
+        int32_t size;  // points; 0 leaves the size
+    } changes[] = {{"underlined", true, 0}, {"set larger", false, 24}, {"underlined and set larger", true, 24},
+                   {"set smaller", false, 8}};
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        make("Answer text on its line\rthe next paragraph", 300, 120, "Times New Roman");
+        qwdraw::WindowSurface window(300, 120);
+        openOn(&window);
         vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
-        EXPECT_TRUE(edited == pixels(fresh));
-        closeDevice();
+        const std::vector<qwdraw::ColorRef> plain = pixels(window);
+        vlSetSelection(ref, 0, 11, 0, vlDrawDirect);
+        ASSERT_FALSE(plain == pixels(window)) << "the range shows";
+        // As the editor's buttons do: the selection's style, drawn at once.
+        auto restyle = [&](auto change) {
+            vlStyleInfo values, mask;
+            vlFillStyleInfo(&values, 0);
+            vlFillStyleInfo(&mask, 0);
+            change(&values, &mask);
+            vlSetStyleInfo(ref, nullptr, &values, &mask, vlDrawTyping);
+        };
+        if (c.underline)
+            restyle([](vlStyleInfo* v, vlStyleInfo* m) { v->attr[vlWordUnderline] = m->attr[vlWordUnderline] = -1; });
+        if (c.size)
+            restyle([&](vlStyleInfo* v, vlStyleInfo* m) {
+                v->size = c.size * 65536;
+                m->size = -1;
+            });
+        // The window shown again as a paint does, on its background.
+        {
+            qwdraw::Context* cx = window.getContext();
+            qwdraw::BrushHandle white = qwdraw::createSolidBrush(qwdraw::rgb(255, 255, 255));
+            cx->fillRect(qwdraw::Rect{0, 0, 300, 120}, white);
+            window.releaseContext(cx);
+            qwdraw::deleteObject(white);
+            vlDisplay(ref, nullptr, nullptr, nullptr, nullptr, vlDrawDirect);
+        }
+        vlSetSelection(ref, 30, 30, 0, vlDrawDirect);
+        EXPECT_TRUE(drawnAsAfresh(window));
+        vlUnuseDoc(ref);
+        doc = nullptr;
+        dispose(ref);
     }
 }
 
