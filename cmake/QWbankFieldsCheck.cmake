@@ -26,15 +26,7 @@ string(JOIN "|" names ${fields})
 set(named "([.]|->)[ \t]*(${names})([^A-Za-z0-9_]|$)")
 
 macro(check_lines file lines)
-  set(number 0)
-  foreach(line IN LISTS ${lines})
-    math(EXPR number "${number} + 1")
-    string(REGEX REPLACE "//.*$" "" code "${line}")
-    if(code MATCHES "${named}")
-      string(STRIP "${line}" shown)
-      list(APPEND problems "${file}:${number}: ${shown}")
-    endif()
-  endforeach()
+  qw_code_lines_matching(${file} ${lines} "${named}" problems)
 endmacro()
 
 # The folders beside bank/, the build folders left out.

@@ -25,3 +25,20 @@ function(qw_end_check list what passed)
   endif()
   message(STATUS "${passed}")
 endfunction()
+
+# Adds to the list named by `out` each line of `file` (its lines in the list
+# named by `lines`) whose code, comments left out, matches `pattern`, as
+# "file:number: line".
+function(qw_code_lines_matching _qw_file _qw_lines _qw_pattern _qw_out)
+  set(_qw_found ${${_qw_out}})
+  set(_qw_number 0)
+  foreach(_qw_line IN LISTS ${_qw_lines})
+    math(EXPR _qw_number "${_qw_number} + 1")
+    string(REGEX REPLACE "//.*$" "" _qw_code "${_qw_line}")
+    if(_qw_code MATCHES "${_qw_pattern}")
+      string(STRIP "${_qw_line}" _qw_shown)
+      list(APPEND _qw_found "${_qw_file}:${_qw_number}: ${_qw_shown}")
+    endif()
+  endforeach()
+  set(${_qw_out} "${_qw_found}" PARENT_SCOPE)
+endfunction()

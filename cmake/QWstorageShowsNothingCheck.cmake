@@ -18,16 +18,7 @@ set(problems "")
 set(shows "QWshow[A-Za-z]*Message|QWreport[A-Z][A-Za-z]*[ ]*[(]|QWask[A-Z][A-Za-z]*[ ]*[(]|resources/QWmessage[.]h")
 
 macro(check_lines file lines)
-  set(number 0)
-  foreach(line IN LISTS ${lines})
-    math(EXPR number "${number} + 1")
-    # Comments may name the helpers: only code counts.
-    string(REGEX REPLACE "//.*$" "" code "${line}")
-    if(code MATCHES "${shows}")
-      string(STRIP "${line}" shown)
-      list(APPEND problems "${file}:${number}: ${shown}")
-    endif()
-  endforeach()
+  qw_code_lines_matching(${file} ${lines} "${shows}" problems)
 endmacro()
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/system/*.h ${ROOT}/system/*.cpp ${ROOT}/bank/*.h ${ROOT}/bank/*.cpp
