@@ -190,11 +190,11 @@ public:
     int32_t pageBottom() const override { return bottom_; }
     bool secondColumn() const override { return false; }
     // A sheet the printer did not start is no measurement of a whole print.
-    int newPage(int32_t, int32_t) override {
+    QWbreakResult newPage(int32_t, int32_t) override {
         if (!printer_.newPage()) fail("the baseline's printer did not start a new page");
         y_ = top_;
         ++pages;
-        return 2;
+        return kBreakDrawn;
     }
     int pages = 1;
 
