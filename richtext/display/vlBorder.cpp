@@ -411,13 +411,13 @@ void vlFillColorRect(vlDevice* d, const vlRect* r, intptr_t, bool noFill, uint32
     vlUnuseDeviceDC(d);
 }
 
-void vlDrawPolygonRec(vlDevice* d, const vlPolygonRec* drawing, const vlRect* target, int32_t w) {
+void vlDrawPolygonRec(vlDevice* d, const vlPolygonRec* drawing, const vlRect* target, int32_t w, int32_t segmentsHeld) {
     if (!drawing || drawing->width == 0 || drawing->height == 0 || drawing->count < 2) return;
     int32_t tw = target->right - target->left, th = target->bottom - target->top;
     int32_t fh = tw == drawing->width ? 0 : int32_t(uint32_t(uint16_t(tw)) << 16 | uint16_t(drawing->width));
     int32_t fv = th == drawing->height ? 0 : int32_t(uint32_t(uint16_t(th)) << 16 | uint16_t(drawing->height));
     const auto* segments = reinterpret_cast<const vlPolygonSegment*>(drawing + 1);
-    int32_t n = (drawing->count & ~1) / 2;
+    const int32_t n = std::min((drawing->count & ~1) / 2, segmentsHeld);
     for (int32_t i = 0; i < n; ++i) {
         vlPoint a = segments[i].from, b = segments[i].to;
         for (vlPoint* p : {&a, &b}) {
@@ -432,6 +432,9 @@ void vlDrawPolygonRec(vlDevice* d, const vlPolygonRec* drawing, const vlRect* ta
 
 void vlDrawLockedPolygon(vlDevice* d, vlMemRef drawing, const vlRect* target, int32_t w) {
     if (!drawing || vlGetMemoryCount(drawing) < int32_t(sizeof(vlPolygonRec))) return;
+    // A damaged record may count more segments than its block holds.
+    const int32_t held =
+        (vlGetMemoryCount(drawing) - int32_t(sizeof(vlPolygonRec))) / int32_t(sizeof(vlPolygonSegment));
     vlUsing<uint8_t> bytes(drawing);
-    vlDrawPolygonRec(d, reinterpret_cast<const vlPolygonRec*>(bytes.get()), target, w);
+    vlDrawPolygonRec(d, reinterpret_cast<const vlPolygonRec*>(bytes.get()), target, w, held);
 }

@@ -49,7 +49,9 @@ void vlDefaultPageDecorProc(vlDoc* doc, intptr_t, intptr_t, intptr_t, intptr_t, 
 void vlFrameDeviceRect(vlDevice* device, const vlRect* r, intptr_t, int16_t kind, int32_t width);
 void vlFrameColorRect(vlDevice* device, const vlRect* r, uint32_t color, int32_t width);
 void vlFillColorRect(vlDevice* device, const vlRect* r, intptr_t, bool noFill, uint32_t color);
-void vlDrawPolygonRec(vlDevice* device, const vlPolygonRec* drawing, const vlRect* target, int32_t w);
+// Draws at most segmentsHeld of the record's segments (those its memory holds).
+void vlDrawPolygonRec(vlDevice* device, const vlPolygonRec* drawing, const vlRect* target, int32_t w,
+                      int32_t segmentsHeld = INT32_MAX);
 void vlDrawLockedPolygon(vlDevice* device, vlMemRef drawing, const vlRect* target, int32_t w);
 // Appends a segment to a recorded drawing (a byte list holding a
 // vlPolygonRec and its segments).

@@ -140,6 +140,23 @@ TEST_F(Drawing, RecordedDrawingsCollectSegmentsAndReplayThemScaled) {
     vlDisposeMemory(rec);
 }
 
+// A damaged drawing may count more segments than its block holds: only
+// those it holds are drawn.
+TEST_F(Drawing, ALockedDrawingCountingMoreSegmentsThanItHoldsDrawsThoseItHolds) {
+    vlMemRef rec = vlNewMemory(doc->globals->mem, 1, 0, 0, 0);
+    vlSetMemoryCount(rec, int32_t(sizeof(vlPolygonRec) + sizeof(vlPolygonSegment)));
+    {
+        vlUsing<uint8_t> bytes(rec);
+        *reinterpret_cast<vlPolygonRec*>(bytes.get()) = vlPolygonRec{10, 10, 0, 40};
+        *reinterpret_cast<vlPolygonSegment*>(bytes.get() + sizeof(vlPolygonRec)) =
+            vlPolygonSegment{vlPoint{0, 0}, vlPoint{0, 10}};
+    }
+    vlRect target{0, 0, 10, 10};
+    vlDrawLockedPolygon(&doc->device, rec, &target, 1);
+    EXPECT_EQ(countStarting(log(), "rect "), 1);
+    vlDisposeMemory(rec);
+}
+
 TEST_F(Drawing, ARecordedDrawingOfOnePointDrawsNothing) {
     vlPolygonRec rec{10, 10, 0, 1};
     vlRect target{0, 0, 10, 10};
