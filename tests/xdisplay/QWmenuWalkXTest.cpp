@@ -35,40 +35,9 @@ struct Command {
     bool okEndsProgram = false;
 };
 
-class MenuWalkOnX : public XProgramTest {
+// Plays commands and answers their windows on the program started.
+class WalkOnX : public XProgramTest {
 protected:
-    // One bank and test made for every case, copied for each.
-    static void SetUpTestSuite() {
-        made_ = std::make_unique<qwtest::TempDir>();
-        qwtest::filledBank(made_->file("bank"), 2, 6, 11, 1);
-        const std::string test = made_->file("exam.tst");
-        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, made_->file("bank")}).exitCode, 0);
-        ASSERT_EQ(qwtest::runQwtool({"test", "select", test, "1", "--all"}).exitCode, 0);
-        // A second bank for Chapter > Import Chapters, a text file for File >
-        // Import Text.
-        qwtest::filledBank(made_->file("other"), 1, 3, 5);
-        qwtest::writeFile(made_->file("questions.txt"), "\\ES C 2\r\nWhy is the sky blue?\r\n");
-    }
-    static void TearDownTestSuite() { made_.reset(); }
-
-    void SetUp() override {
-        XProgramTest::SetUp();
-        if (HasFatalFailure()) return;
-        qwtest::copyBank(made_->file("bank"), dir_.file("bank"));
-        qwtest::copyBank(made_->file("other"), dir_.file("other"));
-        qwtest::writeFile(dir_.file("exam.tst"), qwtest::readFile(made_->file("exam.tst")));
-        qwtest::writeFile(dir_.file("questions.txt"), qwtest::readFile(made_->file("questions.txt")));
-        // A web page goes to an opener that records its address, never to
-        // a browser.
-        ASSERT_EQ(mkdir(dir_.file("bin").c_str(), 0700), 0);
-        qwtest::writeFile(dir_.file("bin/xdg-open"),
-                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_.file("opened") + "'\n");
-        ASSERT_EQ(chmod(dir_.file("bin/xdg-open").c_str(), 0700), 0);
-        const char* path = std::getenv("PATH");
-        x_.addProgramEnvironment("PATH=" + dir_.file("bin") + ":" + (path != nullptr ? path : ""));
-        ASSERT_NO_FATAL_FAILURE(startProgram({dir_.file("exam.tst")}));
-    }
-
     void play(const std::vector<std::string>& steps, const Command& command) {
         for (const std::string& step : steps) {
             if (step.starts_with("=")) {
@@ -118,6 +87,41 @@ protected:
             ASSERT_NO_FATAL_FAILURE(answer(c, false));
             ASSERT_NO_FATAL_FAILURE(answer(c, true));
         }
+    }
+};
+
+class MenuWalkOnX : public WalkOnX {
+protected:
+    // One bank and test made for every case, copied for each.
+    static void SetUpTestSuite() {
+        made_ = std::make_unique<qwtest::TempDir>();
+        qwtest::filledBank(made_->file("bank"), 2, 6, 11, 1);
+        const std::string test = made_->file("exam.tst");
+        ASSERT_EQ(qwtest::runQwtool({"test", "create", test, made_->file("bank")}).exitCode, 0);
+        ASSERT_EQ(qwtest::runQwtool({"test", "select", test, "1", "--all"}).exitCode, 0);
+        // A second bank for Chapter > Import Chapters, a text file for File >
+        // Import Text.
+        qwtest::filledBank(made_->file("other"), 1, 3, 5);
+        qwtest::writeFile(made_->file("questions.txt"), "\\ES C 2\r\nWhy is the sky blue?\r\n");
+    }
+    static void TearDownTestSuite() { made_.reset(); }
+
+    void SetUp() override {
+        WalkOnX::SetUp();
+        if (HasFatalFailure()) return;
+        qwtest::copyBank(made_->file("bank"), dir_.file("bank"));
+        qwtest::copyBank(made_->file("other"), dir_.file("other"));
+        qwtest::writeFile(dir_.file("exam.tst"), qwtest::readFile(made_->file("exam.tst")));
+        qwtest::writeFile(dir_.file("questions.txt"), qwtest::readFile(made_->file("questions.txt")));
+        // A web page goes to an opener that records its address, never to
+        // a browser.
+        ASSERT_EQ(mkdir(dir_.file("bin").c_str(), 0700), 0);
+        qwtest::writeFile(dir_.file("bin/xdg-open"),
+                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir_.file("opened") + "'\n");
+        ASSERT_EQ(chmod(dir_.file("bin/xdg-open").c_str(), 0700), 0);
+        const char* path = std::getenv("PATH");
+        x_.addProgramEnvironment("PATH=" + dir_.file("bin") + ":" + (path != nullptr ? path : ""));
+        ASSERT_NO_FATAL_FAILURE(startProgram({dir_.file("exam.tst")}));
     }
 
     static std::unique_ptr<qwtest::TempDir> made_;
@@ -354,6 +358,53 @@ TEST_F(MenuWalkOnX, HelpMenu) {
         return std::count(text.begin(), text.end(), '\n');
     };
     EXPECT_TRUE(x_.waitUntil([&] { return opened() == 3; }, 10)) << qwtest::readFile(dir_.file("opened"));
+}
+
+// A bank of its own, whose chapter holds a Matching Question (its eighth)
+// and two figures: Question > Matching Layout > Customize... acts on the
+// one in the question editor, the figure editor's Go To Figure needs the
+// other.  Cancel changes nothing, OK what was typed.
+class MatchingAndFiguresWalkOnX : public WalkOnX {
+protected:
+    void SetUp() override {
+        WalkOnX::SetUp();
+        if (HasFatalFailure()) return;
+        qwtest::filledBank(dir_.file("bank"), 1, 8, 3, 2);
+        ASSERT_NO_FATAL_FAILURE(startProgram({dir_.file("bank.1")}));
+    }
+    // The figure editor's label and title of the figure shown.
+    std::string figureShown(const std::string& name) const {
+        const std::string path = dir_.file(name + ".png");
+        x_.screenshot(path, 0, 555, 240, 35);
+        return path;
+    }
+};
+
+TEST_F(MatchingAndFiguresWalkOnX, CustomizeAndGoToFigure) {
+    // The question editor on the Matching Question.
+    x_.keys({"alt+w", "q", "ctrl+g", "8", "Return"});
+    ASSERT_TRUE(x_.waitForNoWindow("^Go To Question$"));
+    // Layout 1's left margin (the field with the caret) typed, then
+    // cancelled; its first column typed and stored.
+    walk({{"Question > Matching Layout > Customize",
+           {"alt+q", "l", "c"},
+           "^Custom Matching Layouts$",
+           {"Tab", "ctrl+a", "=2.5", "Return"},
+           {"ctrl+a", "=2", "Escape"}}});
+
+    // The figure editor (on the chapter's figure b) told to show figure a.
+    x_.keys({"alt+w", "f"});
+    const std::string first = figureShown("first");
+    const Command goTo{"Question > Go To Figure", {"ctrl+g"}, "^Go To Figure$", {"=a", "Return"}, {"=a", "Escape"}};
+    ASSERT_NO_FATAL_FAILURE(answer(goTo, false));
+    EXPECT_EQ(qwtest::XSession::differingPixels(first, figureShown("cancelled")), 0) << "Cancel changed the figure";
+    ASSERT_NO_FATAL_FAILURE(answer(goTo, true));
+    EXPECT_GT(qwtest::XSession::differingPixels(first, figureShown("gone")), 100) << "OK kept the figure";
+
+    x_.endProgram();
+    const qwtest::ProcessResult header = qwtest::runQwtool({"bank", "header", dir_.file("bank")});
+    EXPECT_TRUE(qwtest::hasLine(header.out, "682 customMatchingLayouts[0] 1250"));
+    EXPECT_TRUE(qwtest::hasLine(header.out, "686 customMatchingLayouts[2] 2500"));
 }
 
 }  // namespace
