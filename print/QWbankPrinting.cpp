@@ -301,6 +301,9 @@ bool QWprintJob::printBankFigure(int number) {
         drawBankLine(BankLine::Info, figureInfoLine(number), infoHeight);
         area.top += infoHeight;
     }
+    // What follows starts a question's gap below (the height kept
+    // together above counts it); it breaks by itself where it does not fit.
+    area.top += figure.gapBeforeAnswer();
     return true;
 }
 

@@ -430,6 +430,37 @@ TEST_F(BankPrintTest, FigureLinesAndPlaces) {
     }
 }
 
+// A figure printed before its question leaves the question's gap under it
+// (under its information line when it has one), as test printing does.
+TEST_F(BankPrintTest, AFigureLeavesAQuestionsGapAboveTheQuestionUnderIt) {
+    newBank();
+    chapter(1, "Cells");
+    figure(1, "Mitosis");
+    essay(1, "spindle", 1);
+    const double gap = bank().header().layout.questionGap * 72.0 / 1000.0;
+    ASSERT_GT(gap, 4.0);
+    struct Case {
+        std::vector<std::string> script;
+        const char* lowestAbove;  // the figure's word, or its line's last
+    } cases[] = {{{}, "picture1"}, {{"click printFigLinkInfoCkBox"}, "Questions:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowestAbove);
+        auto r = printTool(c.script);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::vector<PdfWord> words = pdfWords();
+        const auto find = [&](const std::string& text) {
+            return std::find_if(words.begin(), words.end(), [&](const PdfWord& w) { return w.text == text; });
+        };
+        const auto question = find("spindle"), above = find(c.lowestAbove);
+        ASSERT_NE(question, words.end());
+        ASSERT_NE(above, words.end());
+        EXPECT_EQ(above->page, question->page);
+        // The question's font reaches a little higher than the label's.
+        EXPECT_GE(question->top - above->bottom, gap - 1.5);
+        ASSERT_TRUE(bank().openAndCheck(dir.file("bank.1"), QWbankOpen::Quiet));
+    }
+}
+
 TEST_F(BankPrintTest, KeyWordLines) {
     newBank();
     EXPECT_TRUE(bank().storeKeyWords({"Division", "Energy"}).ok());
