@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -105,6 +106,18 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         deliver(peer, this, [](GkWindowEvents& s) { return s.closeRequested(); });
+    }
+    // A press acts on the title bar button (or border) under it: the window
+    // knows what is under the pointer only from its last move, which a
+    // window opened in between (the question its close box asked) made it
+    // forget; a pointer that has not moved since sends none.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) {
+            QMouseEvent arrived(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(),
+                                Qt::NoButton, Qt::NoButton, e->modifiers(), e->pointingDevice());
+            QMdiSubWindow::mouseMoveEvent(&arrived);
+        }
+        QMdiSubWindow::mousePressEvent(e);
     }
 };
 

@@ -213,17 +213,17 @@ TEST_F(MenuWalkOnX, EditorMenus) {
 }
 
 // The header windows (Test > Page Header 1 and the others), each typed in
-// and closed by its close box (clicked twice: once the question has been
-// cancelled, the window's next click there is lost): the question whether
-// to store the header is the window answered (Cancel keeps the window
-// open, OK stores and closes it).  Then the figure editor's commands, and
+// and closed by one click on its close box: the question whether to store
+// the header is the window answered (Cancel keeps the window open, OK
+// stores and closes it).  The click of the OK round comes after the
+// cancelled question with the pointer not moved since: it still closes.  Then the figure editor's commands, and
 // File > Exit with a question left to ask: cancelled, then answered with
 // its default, which saves and ends the program.
 TEST_F(MenuWalkOnX, HeaderAndFigureWindows) {
     // The window by its Test menu key and the height of its close box.
     const auto header = [](const char* what, const char* key, int closeY) {
         const std::string close = "@1265," + std::to_string(closeY);
-        return Command{what, {"alt+t", key, "=Zebra ", close, close}, "^Quizwright$", {"Return"}, {"Escape"}};
+        return Command{what, {"alt+t", key, "=Zebra ", close}, "^Quizwright$", {"Return"}, {"Escape"}};
     };
     walk({
         header("Test > Page Header 1", "1", 79),
