@@ -113,8 +113,8 @@ protected:
     // forget; a pointer that has not moved since sends none.
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton) {
-            QMouseEvent arrived(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(),
-                                Qt::NoButton, Qt::NoButton, e->modifiers(), e->pointingDevice());
+            QMouseEvent arrived(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(), Qt::NoButton,
+                                Qt::NoButton, e->modifiers(), e->pointingDevice());
             QMdiSubWindow::mouseMoveEvent(&arrived);
         }
         QMdiSubWindow::mousePressEvent(e);
