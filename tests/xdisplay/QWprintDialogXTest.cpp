@@ -1,6 +1,7 @@
 // The system's print dialog on a real X server (no printer but the PDF
 // file): the second print of a session offers the file the teacher printed
-// to the first time, not the program's fixed name in the home folder.
+// to the first time, not the program's fixed name in the home folder; the
+// window that opened the dialog is active again after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,11 @@ protected:
         x_.type(file);
         x_.keys({"Return"});
     }
+    // Whether the frame, which opened the system's dialog, is the active
+    // window again once that dialog has gone.
+    bool frameActiveAgain() const {
+        return x_.waitUntil([&] { return x_.run({"xdotool", "getactivewindow"}).out == frame_ + "\n"; }, 10);
+    }
     // Whether the file is written within the time.
     static bool appears(const std::string& path, int seconds = 30) {
         for (int i = 0; i < seconds * 10; ++i) {
@@ -60,11 +66,16 @@ TEST_F(PrintOnX, ThePrintDialogOffersTheFileLastPrintedTo) {
     x_.type(pdf);
     x_.keys({"Return"});
     ASSERT_TRUE(appears(pdf)) << "the first print did not reach " << pdf;
+    EXPECT_TRUE(frameActiveAgain()) << "no window is active after the print";
     std::filesystem::remove(pdf);
     // The second: the dialog as it comes.
     ASSERT_NO_FATAL_FAILURE(openSystemDialog(true));
     x_.keys({"Return"});
     EXPECT_TRUE(appears(pdf)) << "the second print went elsewhere";
+    // Cancelled, the dialog leaves the frame active too.
+    ASSERT_NO_FATAL_FAILURE(openSystemDialog(true));
+    x_.keys({"Escape"});
+    EXPECT_TRUE(frameActiveAgain()) << "no window is active after the cancelled print";
 }
 
 // Without a printer the dialog prints into a file on the system's paper
