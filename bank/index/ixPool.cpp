@@ -410,8 +410,14 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, MappedBlock
         if (toRead == nullptr) return takeBuffer(out);
         *toRead = mappedBlock(f, n);
         // A node the write-behind area holds comes from there, never from
-        // the mapping, whose page may not even be present.
-        if (ixBehindBlock(f, n) == nullptr && !readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
+        // the mapping, whose page may not even be present; one that does
+        // not come from the mapping may come from the cache.
+        if (ixBehindBlock(f, n) == nullptr) {
+            if (toRead->bytes != nullptr && !readsThroughCache(f, *toRead))
+                prefetchMapped(*toRead);
+            else
+                ixCachePrefetch(f, n);
+        }
         ixStatus st = takeBuffer(out);
         // The write-back may have given the mapping up or made another.
         if (toRead->bytes == nullptr || qwsys::fileMapping(f->core->handle) != toRead->mapping)
