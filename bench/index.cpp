@@ -18,7 +18,9 @@
 //   own cache, in an environment of its own with that cache,
 //   DB_ENV->set_cachesize).  Each side's time runs from the batch's first
 //   call to the end of its flush; opening and closing are not timed for
-//   any side (the engine's flush gives its mapping up, and is timed).  In
+//   any side (the engine's flush gives its mapping up, and is timed; after
+//   finds only it writes and flushes nothing, as neither peer's sync or
+//   commit does for a file it did not change).  In
 //   the durable phases the engine reads every node its 8 MB node cache
 //   misses by a call: there SQLite does not map its file, and both peers'
 //   caches are 8 MB.  Every timed run opens its file anew, so each side

@@ -127,6 +127,8 @@ public:
     uint64_t mapNumber = 0;  // of the map now made (fileMappedBytes)
     std::string path;        // as opened, for the fault switches of tests
     uint64_t inode = 0;      // the file's identity, for the recorder of tests
+    // Written through this handle since its last flush (fileWrittenSinceFlush).
+    bool unflushed = false;
 };
 
 namespace {
@@ -337,6 +339,7 @@ FileHandle openWith(std::string_view path, unsigned access, unsigned share, int 
     f->flushedSize = st.st_size;
     f->path = native;
     f->inode = st.st_ino;
+    f->unflushed = (createFlags & O_CREAT) != 0;  // a new file, or one cut to nothing
     if (made) fileRecorder::note({fileRecorder::Call::Kind::Create, f->inode, native, {}, 0, {}});
     gOpenFiles.insert(f.get());
     tLastError = 0;
@@ -422,6 +425,7 @@ bool fileWrite(FileHandle f, const void* buffer, uint32_t count, uint32_t* writt
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Write, f)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    f->unflushed = true;
     if (gFaults.recording && at >= 0) remember(f, at, count);
     auto* p = static_cast<const char*>(buffer);
     uint32_t moved = 0;
@@ -472,6 +476,7 @@ bool writeAt(FileHandle f, int64_t offset, uint32_t count, uint32_t* written, co
     if (!usable(f)) return false;
     if (offset < 0) return fail(kErrNegativeSeek, EINVAL);
     if (injectedFault(fileFaults::Op::Write, f)) return false;
+    f->unflushed = true;
     if (gFaults.recording || fileRecorder::recording()) {
         if (gFaults.recording) remember(f, offset, count);
     } else if (f->mapWrites && count <= kMapUnit && offset + count <= f->mappedEnd) {
@@ -584,6 +589,7 @@ char* fileMappedWrite(FileHandle f, int64_t offset, uint32_t count, uint64_t* ma
         return nullptr;
     if (!writtenAlready(f, offset, count)) return nullptr;
     if (followed(f)) ++gFaults.calls[int(fileFaults::Op::Write)];
+    f->unflushed = true;
     *mapping = f->mapNumber;
     tLastError = 0;
     return f->map + offset;
@@ -619,6 +625,7 @@ bool fileSetEnd(FileHandle f) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::SetEnd, f)) return false;
     off_t at = ::lseek(f->fd, 0, SEEK_CUR);
+    f->unflushed = true;
     if (at < 0 || ::ftruncate(f->fd, at) != 0) return failErrno();
     if (f->mappedEnd > at) f->mappedEnd = at;
     noteCall(f, fileRecorder::Call::Kind::SetEnd, at);
@@ -637,6 +644,9 @@ bool flushStart(FileHandle f, bool* result) {
     if (!usable(f)) return false;
     if (injectedFault(fileFaults::Op::Flush, f)) return false;
     if (fileFaults::flushSkipped(f->path)) return tLastError = 0, *result = true, false;
+    // What is written from here on (by work beside the flush) is not in it;
+    // a flush that fails leaves everything to be pushed again.
+    f->unflushed = false;
     // Pages written through a map are fenced off one by one as they go to
     // the disk; without the map they simply go, and one unmapping is cheaper.
     if (f->map != nullptr) {
@@ -651,6 +661,7 @@ bool flushStart(FileHandle f, bool* result) {
 // After the system call, which returned error (0: none).
 bool flushEnd(FileHandle f, int error) {
     if (error != 0) {
+        f->unflushed = true;
         errno = error;
         return failErrno();
     }
@@ -670,6 +681,9 @@ bool flushWith(FileHandle f, int (*sync)(int)) {
 }
 
 }  // namespace
+
+// A handle that cannot flush says yes, so that its flush reports why.
+bool fileWrittenSinceFlush(FileHandle f) { return f == nullptr || f->dead || f->unflushed; }
 
 bool fileFlush(FileHandle f) { return flushWith(f, ::fsync); }
 

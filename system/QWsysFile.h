@@ -122,6 +122,12 @@ int64_t fileTell(FileHandle f);
 int64_t fileSize(FileHandle f);
 // Sets the end of the file at the current position.
 bool fileSetEnd(FileHandle f);
+// Whether anything went to the file through this handle (bytes, through
+// its mapping or by calls, or its end set) since the handle's last flush
+// that succeeded; a file the handle created or cut counts as written, one it
+// opened as it was does not.  A caller that answers for no other writes may
+// leave out a flush that would push nothing.
+bool fileWrittenSinceFlush(FileHandle f);
 // Pushes the file's data to the disk.
 bool fileFlush(FileHandle f);
 // Pushes the file's data and what reading it back needs (its size) to the

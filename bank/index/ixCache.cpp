@@ -306,6 +306,17 @@ bool ixCacheHolds(const ixFile* f, int32_t n) {
     return id >= 0 && gCache.find(nameOf(id, n)) >= 0;
 }
 
+void ixCachePrefetch(const ixFile* f, int32_t n) {
+    if (!gCache.table) return;
+    const int id = gCache.openingNumber(f, false);
+    if (id < 0 || gCache.imagesOf[id] == 0) return;
+    const int i = gCache.find(nameOf(id, n));
+    if (i < 0) return;
+    const uint8_t* image = gCache.at(placeOf(gCache.table[i]));
+    // The longest image a node's entries make, its table of starts aside.
+    for (int line = 0; line < kAtEntries + kIxEntryArea; line += 64) __builtin_prefetch(image + line, 1, 3);
+}
+
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail) {
     if (!gCache.ready()) return;  // without memory the pool reads from the file
     const int id = gCache.openingNumber(f, true);

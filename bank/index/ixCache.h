@@ -36,6 +36,9 @@ enum class ixTailIs { Zeros, AsHeld };
 int ixCacheLoad(const ixFile* f, int32_t n, ixNode& node, int had);
 // Whether an image of node n is kept.
 bool ixCacheHolds(const ixFile* f, int32_t n);
+// Asks the processor for the lines of node n's image, when kept, without
+// waiting for them: an ixCacheLoad of it soon after finds them at hand.
+void ixCachePrefetch(const ixFile* f, int32_t n);
 // Keeps an image that equals the node's bytes in the file.
 void ixCachePut(const ixFile* f, int32_t n, const ixNode& node, ixTailIs tail);
 void ixCacheDrop(const ixFile* f, int32_t n);

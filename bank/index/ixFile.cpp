@@ -387,11 +387,32 @@ ixStatus ixClose(ixFile* f) {
     return finish(f, closed ? kIxOk : kIxFileCallFailed);
 }
 
+namespace {
+
+// Whether the exclusive file holds nothing a flush would push: no header
+// change and no node waiting, nothing written since its last flush, no
+// change of the undo log's running, and nobody beside it (a mirror, a
+// journal, before-images, the write mode 4 marker) waiting for a write.
+bool nothingToFlush(const ixFile* f) {
+    const ixFileCore& core = *f->core;
+    return !core.headerDirty && !ixShared(f) && f->mirror == nullptr && f->journalMode == 0 &&
+           f->beforeImages == nullptr && core.writeMode != kIxWriteMarked && !core.undo.running &&
+           !ixUndoStopped(f) && !ixHoldsDirtyNodes(f) && !qwsys::fileWrittenSinceFlush(core.handle);
+}
+
+}  // namespace
+
 ixStatus ixFlush(ixFile* f) {
     if (!ixUsable(f)) return finish(f, kIxNotOpen);
     if (f->core->access == kIxAccessRead) return finish(f, kIxReadOnly);
     f->stopStatus = kIxOk;
+    // A flush of a file unchanged since its last one (finds only) writes and
+    // flushes nothing: the count of its update stays in the header kept in
+    // memory, which the next header write (the close's at the latest) takes
+    // to the file.
+    const bool idle = nothingToFlush(f);
     return ixInUpdate(f, [&] {
+        if (idle) return kIxOk;
         // The old bytes of the header and of every node the flush writes go
         // to the undo log together: one flush of the log for the lot.
         ixStatus st = ixUndoSaveFinal(f, f->core->headerDirty);

@@ -261,7 +261,10 @@ bool readsThroughCache(const ixFile* f, const MappedBlock& m) {
 // the read's failure.
 ixStatus readAheadIntoCache(ixFile* f, int32_t n) {
     const int32_t first = n / kReadAheadNodes * kReadAheadNodes;
-    const int32_t count = std::min<int32_t>(kReadAheadNodes, f->core->header.highWater - first);
+    int32_t count = std::min<int32_t>(kReadAheadNodes, f->core->header.highWater - first);
+    // Nodes new at the file's end may be waiting in the write-behind area,
+    // not yet in the file: the read stops short of them.
+    while (count > 0 && first + count - 1 != n && ixBehindBlock(f, first + count - 1) != nullptr) --count;
     if (count <= 0) return kIxBeyondHighWater;
     // The engine runs on one thread; the buffer is kept for the next run.
     alignas(64) static uint8_t blocks[kReadAheadNodes * kIxBlockSize];
@@ -407,8 +410,14 @@ ixStatus lookUp(ixFile* f, int32_t n, PoolBuffer** out, bool* found, MappedBlock
         if (toRead == nullptr) return takeBuffer(out);
         *toRead = mappedBlock(f, n);
         // A node the write-behind area holds comes from there, never from
-        // the mapping, whose page may not even be present.
-        if (ixBehindBlock(f, n) == nullptr && !readsThroughCache(f, *toRead)) prefetchMapped(*toRead);
+        // the mapping, whose page may not even be present; one that does
+        // not come from the mapping may come from the cache.
+        if (ixBehindBlock(f, n) == nullptr) {
+            if (toRead->bytes != nullptr && !readsThroughCache(f, *toRead))
+                prefetchMapped(*toRead);
+            else
+                ixCachePrefetch(f, n);
+        }
         ixStatus st = takeBuffer(out);
         // The write-back may have given the mapping up or made another.
         if (toRead->bytes == nullptr || qwsys::fileMapping(f->core->handle) != toRead->mapping)
@@ -849,9 +858,21 @@ ixStatus ixGrowFile(ixFile* f) {
         // Nodes the write-behind area will hold are written by calls at the
         // flush, never through the mapping: their pages need not be made
         // present there.
-        qwsys::fileMapGrownPages(f->core->handle,
-                                 !ixBehindTakes(f, int32_t(f->core->header.nodeCount + add - 1)));
+        const bool behind = ixBehindTakes(f, int32_t(f->core->header.nodeCount + add - 1));
+        qwsys::fileMapGrownPages(f->core->handle, !behind);
         int64_t left = add;
+        if (behind) {
+            // There the zero nodes wait too, and the flush writes them with
+            // the nodes around them: most are written over before that, and
+            // the file gets each block once, as it would have it at the flush.
+            for (; left > 0; --left) {
+                const int32_t n = f->core->header.nodeCount++;
+                ixCacheDrop(f, n);
+                forgetChecked(f, n);
+                ixBehindPutZeros(n);
+            }
+            f->core->grown = true;
+        }
         // Without a mirror the zero nodes go in batches of one call each; a
         // failed call leaves the nodes that reached the file counted.
         while (f->mirror == nullptr && left > 0) {
@@ -903,17 +924,24 @@ ixStatus ixWriteMarker(ixFile* f, int16_t value) {
 }
 
 ixStatus ixFlushDisk(ixFile* f) {
-    ++f->stats.flushes;
     f->core->flushOwed = false;
-    // The data and the file's size reach the disk; its times need not.
     // After a failure the undo log holds the change back: no flush can make it whole.
     if (ixUndoStopped(f)) return ixUndoStoppedStatus(f);
-    bool flushed = qwsys::fileFlushData(f->core->handle);
+    // Every write of the file (and of its mirror) goes through its handle,
+    // whatever the path (a call, the mapping, a cut, the undo log's take-back):
+    // when none went since the last flush there is nothing to push.
+    const bool written = qwsys::fileWrittenSinceFlush(f->core->handle);
+    const bool mirrorWritten = f->mirror != nullptr && f->mirror->core->handle != nullptr &&
+                               qwsys::fileWrittenSinceFlush(f->mirror->core->handle);
+    if (!written && !mirrorWritten) return kIxOk;
+    ++f->stats.flushes;
+    // The data and the file's size reach the disk; its times need not.
+    bool flushed = !written || qwsys::fileFlushData(f->core->handle);
     if (!flushed) {
         f->systemError = qwsys::lastError();
         ixUndoFailed(f, kIxFileCallFailed);
     }
-    if (f->mirror != nullptr && f->mirror->core->handle != nullptr && !qwsys::fileFlushData(f->mirror->core->handle)) {
+    if (mirrorWritten && !qwsys::fileFlushData(f->mirror->core->handle)) {
         if (flushed) f->systemError = qwsys::lastError();
         flushed = false;
     }

@@ -25,6 +25,11 @@ struct Area {
 
     bool owns(const ixFile* f) const { return owner == f && serial == f->core->serialNumber; }
     bool holds(int32_t n) const { return (held[n / 64] >> (n % 64) & 1) != 0; }
+    void hold(int32_t n) {
+        if (holds(n)) return;
+        held[n / 64] |= uint64_t(1) << (n % 64);
+        ++count;
+    }
     void let(int32_t n) {
         if (!holds(n)) return;
         held[n / 64] &= ~(uint64_t(1) << (n % 64));
@@ -58,9 +63,13 @@ bool ixBehindTakes(const ixFile* f, int32_t n) {
 void ixBehindPut(const ixFile* f, int32_t n, const ixNode& node) {
     ixEncodeNode(node, gArea.blocks.get() + size_t(n) * kIxBlockSize, f->core->header.bigEndian);
     gArea.oneSizes[n] = int16_t(ixNodeKnownSize(node));
-    if (gArea.holds(n)) return;
-    gArea.held[n / 64] |= uint64_t(1) << (n % 64);
-    ++gArea.count;
+    gArea.hold(n);
+}
+
+void ixBehindPutZeros(int32_t n) {
+    std::memset(gArea.blocks.get() + size_t(n) * kIxBlockSize, 0, kIxBlockSize);
+    gArea.oneSizes[n] = 0;
+    gArea.hold(n);
 }
 
 const uint8_t* ixBehindBlock(const ixFile* f, int32_t n) {

@@ -33,6 +33,9 @@ inline constexpr int32_t kIxBehindNodes = (64 << 20) / kIxBlockSize;
 bool ixBehindTakes(const ixFile* f, int32_t n);
 // Node n's image into the area (ixBehindTakes said yes).
 void ixBehindPut(const ixFile* f, int32_t n, const ixNode& node);
+// A zero block for node n, new at the file's end (ixBehindTakes said yes):
+// the flush writes it, unless the node's own image takes its place first.
+void ixBehindPutZeros(int32_t n);
 // The block of node n the area holds for the file, else null.
 const uint8_t* ixBehindBlock(const ixFile* f, int32_t n);
 // Node n decoded from the area's block (ixBehindBlock gave it) into a node

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -524,6 +525,57 @@ TEST_F(SysFileTest, WritesMadeInTheMappingLandAsWrittenOnes) {
     expected.replace(2058, 6, "inside");
     expected.replace(8192 - 1024, 1024, block);
     EXPECT_EQ(qwtest::readFile(path), expected);
+}
+
+// A handle knows whether anything went to its file since its last flush
+// that succeeded, by every way of writing: a call, the mapping, a cut.
+TEST_F(SysFileTest, AHandleKnowsWhetherItWroteSinceItsLastFlush) {
+    const std::string path = dir.file("written.i");
+    FileHandle f = fileCreateNew(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(fileWrittenSinceFlush(f)) << "a new file";
+    uint32_t n = 0;
+    const std::string block(1024, 'b');
+    ASSERT_TRUE(fileWriteAt(f, 0, block.data(), 1024, &n));
+    ASSERT_TRUE(fileFlushData(f));
+    EXPECT_FALSE(fileWrittenSinceFlush(f));
+    const std::function<void()> writes[] = {
+        [&] { ASSERT_TRUE(fileWriteAt(f, 10, "x", 1, &n)); },
+        [&] { ASSERT_TRUE(fileWrite(f, "y", 1, &n)); },
+        [&] {
+            ASSERT_EQ(fileSeek(f, 1024, kSeekBegin), 1024);
+            ASSERT_TRUE(fileSetEnd(f));
+        },
+        [&] {
+            // The second write of the place goes straight into the mapping.
+            ASSERT_TRUE(fileMapWrites(f, kMapWrites));
+            ASSERT_TRUE(fileWriteAt(f, 0, block.data(), 1024, &n));
+            ASSERT_TRUE(fileWriteAt(f, 0, block.data(), 1024, &n));
+            uint64_t mapping = 0;
+            ASSERT_NE(fileMappedWrite(f, 0, 1024, &mapping), nullptr);
+        },
+    };
+    for (const auto& write : writes) {
+        write();
+        EXPECT_TRUE(fileWrittenSinceFlush(f));
+        // A flush that fails leaves everything to be pushed again.
+        fileFaults::failNth(fileFaults::Op::Flush, 1, kErrWriteFault);
+        EXPECT_FALSE(fileFlushData(f));
+        EXPECT_TRUE(fileWrittenSinceFlush(f));
+        ASSERT_TRUE(fileFlushData(f));
+        EXPECT_FALSE(fileWrittenSinceFlush(f));
+    }
+    ASSERT_TRUE(fileClose(f));
+    // A file opened as it is holds nothing this handle wrote; one cut to
+    // nothing does.
+    f = fileOpenExisting(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(fileWrittenSinceFlush(f));
+    ASSERT_TRUE(fileClose(f));
+    f = fileCreateAlways(path, kAccessReadWrite);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(fileWrittenSinceFlush(f));
+    ASSERT_TRUE(fileClose(f));
 }
 
 TEST_F(SysFileTest, MappedWritesNeedReadingAndWriting) {

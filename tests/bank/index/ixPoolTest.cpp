@@ -2,6 +2,7 @@
 // growth of the file and the pool's own lifetime.
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "bank/index/ixCache.h"
 #include "bank/index/ixPool.h"
 #include "bank/index/ixUndoLog.h"
+#include "system/QWsysRecorder.h"
 #include "tests/bank/index/ixTestHelpers.h"
 
 using namespace ixtest;
@@ -132,6 +134,95 @@ TEST_F(PoolTest, InTheDeferredModeATakenNodeWaitsBehindUntilTheFlush) {
     closeAndVerify();
 }
 
+// In the deferred mode the zero nodes a growth adds wait in the write-behind
+// area with the nodes written over them: nothing reaches the file before
+// the flush, which writes each block once, and the file it leaves is byte
+// for byte the one a growth written at once (the area serving another
+// opening) leaves.
+TEST_F(PoolTest, InTheDeferredModeAGrowthWaitsBehindUntilTheFlush) {
+    qwtest::TempDir other;
+    const std::string twinPath = other.file("twin.i"), holderPath = other.file("holder.i");
+    // Records added until the file has grown to `nodes` nodes, the keys
+    // going on from *key.
+    const auto addUntil = [](ixFile* file, int32_t nodes, int32_t* key) {
+        for (; file->core->header.nodeCount < nodes; ++*key) {
+            const int32_t k = *key * 7919 % 100003;
+            const std::string data = dataFor(k, 60);
+            ASSERT_EQ(ixNewRecordNumber(file), kIxOk);
+            ASSERT_EQ(ixAdd(file, 2, &k, file->recordNumber, data.data(), int32_t(data.size())), kIxOk) << k;
+        }
+    };
+    create();
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    const int32_t grownOnce = f.core->header.nodeCount + f.core->growStep, grown = grownOnce + 2 * f.core->growStep;
+    int32_t key = 0;
+    qwsys::fileRecorder::start(dir.path());
+    ASSERT_NO_FATAL_FAILURE(addUntil(&f, grown, &key));
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    const std::vector<qwsys::fileRecorder::Call> calls = qwsys::fileRecorder::stop();
+    const std::string mine = bytes();
+    EXPECT_EQ(int64_t(mine.size()), (int64_t(f.core->header.nodeCount) + 1) * kIxBlockSize);
+    std::map<int64_t, int> writesOf;  // by block
+    bool flushed = false;
+    for (const qwsys::fileRecorder::Call& c : calls) {
+        if (c.kind == qwsys::fileRecorder::Call::Kind::Flush) flushed = true;
+        if (c.kind != qwsys::fileRecorder::Call::Kind::Write) continue;
+        EXPECT_FALSE(flushed) << "written after the flush";
+        for (int64_t b = c.offset / kIxBlockSize; b <= (c.offset + int64_t(c.bytes.size()) - 1) / kIxBlockSize; ++b)
+            ++writesOf[b];
+    }
+    EXPECT_TRUE(flushed);
+    for (const auto& [block, writes] : writesOf) EXPECT_EQ(writes, 1) << "block " << block;
+    closeAndVerify();
+    // The twin's growth is written at once: another opening's node waits
+    // in the area, which serves one opening at a time.
+    ixFile holder, twin;
+    ASSERT_EQ(ixCreate(&holder, holderPath, 'E', kIxBigEndian, kIntKeys), kIxOk);
+    ASSERT_EQ(ixSetWriteMode(&holder, kIxWriteDeferred), kIxOk);
+    int32_t holderKey = 0;
+    ASSERT_EQ(ixNewRecordNumber(&holder), kIxOk);
+    ASSERT_EQ(ixAdd(&holder, 2, &holderKey, holder.recordNumber, "x", 1), kIxOk);
+    ASSERT_TRUE(ixHoldsDirtyNodes(&holder));
+    ASSERT_EQ(ixCreate(&twin, twinPath, 'E', kIxBigEndian, kIntKeys), kIxOk);
+    ASSERT_EQ(ixSetWriteMode(&twin, kIxWriteDeferred), kIxOk);
+    const int64_t twinSize = qwsys::fileSize(twin.core->handle);
+    key = 0;
+    ASSERT_NO_FATAL_FAILURE(addUntil(&twin, grownOnce, &key));
+    EXPECT_GT(qwsys::fileSize(twin.core->handle), twinSize) << "the zero nodes went to the file at once";
+    ASSERT_NO_FATAL_FAILURE(addUntil(&twin, grown, &key));
+    ASSERT_EQ(ixClose(&twin), kIxOk);
+    ASSERT_EQ(ixClose(&holder), kIxOk);
+    EXPECT_EQ(qwtest::readFile(twinPath), mine);
+}
+
+// A flush of a file unchanged since its last one (finds only, or a flush
+// just made) writes nothing and does not ask the disk; the update it counts
+// reaches the file with the next header written.
+TEST_F(PoolTest, AFlushOfAnUnchangedFileWritesNothing) {
+    using qwsys::fileFaults::Op;
+    fill(12);
+    ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
+    const std::string before = bytes();
+    const int flushes = qwsys::fileFaults::callCount(Op::Flush), writes = qwsys::fileFaults::callCount(Op::Write);
+    for (int32_t key = 0; key < 50; ++key) ASSERT_EQ(find(key), kIxOtherRecord) << key;
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), flushes) << "an opening that only found";
+    EXPECT_EQ(qwsys::fileFaults::callCount(Op::Write), writes);
+    EXPECT_EQ(bytes(), before);
+    ASSERT_EQ(add(100000, "new"), kIxOk);
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), flushes + 1);
+    ASSERT_EQ(ixFlush(&f), kIxOk);
+    EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), flushes + 1) << "a flush just made";
+    const int32_t updates = f.core->header.changeCounter;
+    ASSERT_EQ(ixClose(&f), kIxOk);
+    EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), flushes + 2) << "the close's header";
+    reopen();
+    EXPECT_EQ(f.core->header.changeCounter, updates + 1) << "every update counted";
+    EXPECT_EQ(find(100000), kIxOtherRecord);
+    closeAndVerify();
+}
+
 // A write-back that fails keeps the node (in its pool buffer in write mode 1,
 // in the write-behind area in the deferred mode) until a later write gets it
 // to the file.
@@ -242,7 +333,6 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
         const int32_t nodesBefore = f.core->header.nodeCount;
         for (int32_t key = keys; f.core->header.nodeCount == nodesBefore; ++key)
             ASSERT_EQ(add(key, dataFor(key, 60)), kIxOk) << key;
-        ASSERT_GT(qwsys::fileSize(f.core->handle), int64_t(before.size())) << "the file grew";
     };
     // The writes of a flush that succeeds, to fail each in turn.
     grow();
@@ -251,6 +341,7 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
     const int flushWrites = qwsys::fileFaults::callCount(qwsys::fileFaults::Op::Write) - start;
     ASSERT_GT(flushWrites, 0);
     const std::string grown = bytes();
+    ASSERT_GT(grown.size(), before.size()) << "the file grew";
     closeAndVerify();
     enum class TakeBack { Now, AtTheNextOpen };
     // Write 0: taken back before any flush.

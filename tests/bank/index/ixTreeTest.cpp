@@ -192,6 +192,15 @@ TEST_F(TreeTest, AnInteriorSplitKeepsEnoughOnTheLeftForTheRightToFit) {
 }
 
 TEST_F(TreeTest, AGrowthThatFailsBeforeASplitChangesNothing) {
+    // Another opening's node waits in the write-behind area, which serves one
+    // opening at a time: this file's growth is written at once.
+    qwtest::TempDir other;
+    ixFile holder;
+    ASSERT_EQ(ixCreate(&holder, other.file("holder.i"), 'E', kIxBigEndian, kIntKeys), kIxOk);
+    ASSERT_EQ(ixSetWriteMode(&holder, kIxWriteDeferred), kIxOk);
+    ASSERT_EQ(ixNewRecordNumber(&holder), kIxOk);
+    int32_t held = 1;
+    ASSERT_EQ(ixAdd(&holder, 2, &held, holder.recordNumber, "x", 1), kIxOk);
     create();
     ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);  // only growth writes during an add
     int32_t key = 0;
@@ -212,6 +221,7 @@ TEST_F(TreeTest, AGrowthThatFailsBeforeASplitChangesNothing) {
     for (int32_t k = 0; k < failedKey; ++k) ASSERT_EQ(find(k), kIxOtherRecord) << k;
     ASSERT_EQ(add(failedKey, "again"), kIxOk);
     closeAndVerify();
+    ASSERT_EQ(ixClose(&holder), kIxOk);
 }
 
 TEST_F(TreeTest, ManyKeysBuildADeeperTreeThatStaysSound) {
