@@ -144,7 +144,7 @@ void vlBeginPack(vlPackState* state, vlMemRef out) {
     state->records = static_cast<uint8_t*>(vlUseMemory(out));
 }
 
-void vlPackNumber(vlPackState* s, int16_t size, int32_t value) {
+void vlPackDetail::packNumber(vlPackState* s, int16_t size, int32_t value) {
     ensureRoom(s, 10, 300);
     if (s->lastSize != 0 && value == s->lastValue) {
         packRepeat(s, static_cast<uint8_t>(vlCodeRepeatFlag | size));

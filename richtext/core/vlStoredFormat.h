@@ -105,8 +105,20 @@ struct vlPackState {
 // Starts a record on the reference: its current size is the first room.
 void vlBeginPack(vlPackState* state, vlMemRef out);
 // Packs a signed 32-bit value with size code 1 or 2.  Raises 256 when the
-// record cannot grow.
-void vlPackNumber(vlPackState* state, int16_t size, int32_t value);
+// record cannot grow.  Inline for the commonest number of a record, one
+// more repeat of a run already compressed, which only counts it: records
+// hold long runs of equal fields, and a document written packs thousands.
+namespace vlPackDetail {
+void packNumber(vlPackState* state, int16_t size, int32_t value);
+}
+inline void vlPackNumber(vlPackState* s, int16_t size, int32_t value) {
+    if (value == s->lastValue && s->runLength >= 3 && s->runLength < 127 && s->runAt + 2 == s->written &&
+        s->runCode == (vlCodeRepeatFlag | size) && s->lastSize == size) {
+        s->records[s->runAt + 1] = static_cast<uint8_t>(++s->runLength);
+        return;
+    }
+    vlPackDetail::packNumber(s, size, value);
+}
 // Packs count values: an int16_t array for size code 1 (sign-extended), an
 // int32_t array for size code 2.
 void vlPackNumbers(vlPackState* state, const void* values, int32_t count, int16_t size);
