@@ -76,7 +76,7 @@ void ensureRoom(vlPackState* s, int32_t need, int32_t growBy) {
 // A repeat byte, joining the run of equal repeat bytes written just before
 // it when there is one: from the third on the run is the code with the run
 // flag and a count byte.  Compressing as the record grows spares a second
-// pass over every byte of it when it is closed.  Room for two bytes is made.
+// pass over every byte of it when it is closed.  The caller has made room.
 void packRepeat(vlPackState* s, uint8_t code) {
     uint8_t* p = s->records;
     const int32_t runEnd = s->runAt + (s->runLength >= 3 ? 2 : s->runLength);
