@@ -132,6 +132,13 @@ std::vector<vlSelectPair> selectPairs(vlDoc* doc, const vlSelectPair* range, int
         if (vlCharacterRangePair(doc, *range, &pair)) pairs.push_back(pair);
         return pairs;
     }
+    if (range) {
+        // One range's paragraphs: the one pair, without a list made for it.
+        vlSelectPair pair = vlWholeParsPair(doc, *range);
+        vlOrderPair(&pair.begin, &pair.end);
+        pairs.push_back(pair);
+        return pairs;
+    }
     vlMemRef ref = vlGetSelectPairs(doc, range, wholePars, trim);
     if (!ref) return pairs;
     struct Dispose {
@@ -141,18 +148,6 @@ std::vector<vlSelectPair> selectPairs(vlDoc* doc, const vlSelectPair* range, int
     vlUsing<vlSelectPair> p(ref);
     pairs.assign(p.get(), p.get() + p.count());
     return pairs;
-}
-
-// Record indexes of the runs that meet [begin, end); the run containing begin
-// for an empty range.
-std::vector<int32_t> runIndexesIn(vlMemRef ref, int32_t begin, int32_t end) {
-    std::vector<int32_t> out;
-    vlUsing<vlStyleRun> runs(ref);
-    int32_t n = runs.count();
-    int32_t i = vlRunIndexAt(runs.get(), n, begin);
-    out.push_back(runs[i].index);
-    for (++i; i + 1 < n && runs[i].offset < end; ++i) out.push_back(runs[i].index);
-    return out;
 }
 
 template <typename Record>
@@ -198,17 +193,30 @@ void takeRecord(int16_t mode, bool first, const Record& record, Record* out, Rec
     }
 }
 
-// Takes the records of every run meeting the pairs (see takeRecord).
+// Takes the records of every run meeting the pairs (see takeRecord): of each
+// pair the run containing its beginning (for an empty pair the one run),
+// then every further run starting before its end.  The runs and records are
+// read in place (recordOf gives a record of a list in use): nothing here
+// resizes a list, and a pass over every run of every item pays no copies.
 template <typename Record, typename RecordOf>
-void takeRuns(const std::vector<vlSelectPair>& pairs, vlMemRef runs, int16_t mode, Record* out, Record* mask,
+void takeRuns(const std::vector<vlSelectPair>& pairs, vlMemRef runsRef, int16_t mode, Record* out, Record* mask,
               int16_t kind, RecordOf recordOf) {
     bool first = true;
+    vlUsing<vlStyleRun> runs(runsRef);
+    const int32_t n = runs.count();
     for (const vlSelectPair& p : pairs) {
-        for (int32_t index : runIndexesIn(runs, p.begin, p.end)) {
-            takeRecord(mode, first, recordOf(index), out, mask, kind);
+        int32_t i = vlRunIndexAt(runs.get(), n, p.begin);
+        do {
+            takeRecord(mode, first, recordOf(runs[i].index), out, mask, kind);
             first = false;
-        }
+        } while (++i + 1 < n && runs[i].offset < p.end);
     }
+}
+
+// Record index of a list in use, record 0 for an index outside it.
+template <typename Record>
+const Record& recordIn(const vlUsing<Record>& records, int32_t index) {
+    return records[index < 0 || index >= records.count() ? 0 : index];
 }
 
 void useSecondName(vlFontInfo* font) {
@@ -303,8 +311,9 @@ int32_t vlGetStyleInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vl
         takeRecord(mode, true, s, style, mask, vlKindStyle);
         return result;
     }
+    vlUsing<vlStyleInfo> styles(doc->styles);
     takeRuns(pairs, doc->styleRuns, mode, style, mask, vlKindStyle,
-             [&](int32_t index) { return recordAt<vlStyleInfo>(doc->styles, index); });
+             [&](int32_t index) -> const vlStyleInfo& { return recordIn(styles, index); });
     return pairs[0].begin;
 }
 
@@ -321,8 +330,11 @@ int32_t vlGetFontInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlF
         takeRecord(mode, true, f, font, mask, vlKindFont);
         result = vlInsertionOffset(doc);
     } else {
-        takeRuns(pairs, doc->styleRuns, mode, font, mask, vlKindFont,
-                 [&](int32_t index) { return fontOfStyle(doc, recordAt<vlStyleInfo>(doc->styles, index)); });
+        vlUsing<vlStyleInfo> styles(doc->styles);
+        vlUsing<vlFontInfo> fonts(doc->fonts);
+        takeRuns(pairs, doc->styleRuns, mode, font, mask, vlKindFont, [&](int32_t index) -> const vlFontInfo& {
+            return recordIn(fonts, recordIn(styles, index).fontIndex);
+        });
         result = pairs[0].begin;
     }
     useSecondName(font);
@@ -335,8 +347,9 @@ int32_t vlGetParInfo(vlDocRef ref, const vlSelectPair* range, int16_t mode, vlPa
     if (mode == 0) vlFillParInfo(par, 0);
     fillMask(mask, sizeof *mask, mode == 0);
     const std::vector<vlSelectPair> pairs = selectPairs(doc, range, 1, 0);
+    vlUsing<vlParInfo> pars(doc->pars);
     takeRuns(pairs, doc->parRuns, mode, par, mask, vlKindPar,
-             [&](int32_t index) { return recordAt<vlParInfo>(doc->pars, index); });
+             [&](int32_t index) -> const vlParInfo& { return recordIn(pars, index); });
     return pairs.empty() ? vlInsertionOffset(doc) : pairs[0].begin;
 }
 

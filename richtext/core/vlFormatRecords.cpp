@@ -981,6 +981,14 @@ bool vlCharacterRangePair(vlDoc* doc, const vlSelectPair& range, vlSelectPair* p
     return true;
 }
 
+vlSelectPair vlWholeParsPair(vlDoc* doc, vlSelectPair range) {
+    vlOrderPair(&range.begin, &range.end);
+    int32_t b, e;
+    parBounds(doc, range.begin, &b, nullptr);
+    parBounds(doc, range.end > range.begin ? range.end - 1 : range.end, nullptr, &e);
+    return vlSelectPair{b, e};
+}
+
 vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePars, int16_t trim) {
     vlSelectPair characters{};
     if (range && !wholePars && !vlCharacterRangePair(doc, *range, &characters)) return nullptr;
@@ -1032,12 +1040,9 @@ vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePa
         for (int32_t i = 0; i < n; ++i) {
             vlSelectPair p;
             vlGetMemoryRecord(pairs, i, &p);
-            vlOrderPair(&p.begin, &p.end);
-            int32_t b, e;
-            parBounds(doc, p.begin, &b, nullptr);
-            parBounds(doc, p.end > p.begin ? p.end - 1 : p.end, nullptr, &e);
+            const vlSelectPair whole = vlWholeParsPair(doc, p);
             vlUsing<vlSelectPair> list(pairs);
-            list[i] = vlSelectPair{b, e};
+            list[i] = whole;
         }
     } else if (n == 0) {
         vlDisposeMemory(pairs);

@@ -493,3 +493,6 @@ vlMemRef vlGetSelectPairs(vlDoc* doc, const vlSelectPair* range, int16_t wholePa
 // The one pair vlGetSelectPairs gives for a range of characters (not whole
 // paragraphs), found without a list; false when it gives none.
 bool vlCharacterRangePair(vlDoc* doc, const vlSelectPair& range, vlSelectPair* pair);
+// The paragraphs a range meets, first to last, as one pair (its ends in the
+// order the paragraph bounds give them).
+vlSelectPair vlWholeParsPair(vlDoc* doc, vlSelectPair range);

@@ -317,6 +317,14 @@ vlMemRef newBlock(vlMemGlobals* g, uint16_t recordSize, int32_t count, int16_t e
     return ref;
 }
 
+// Frees the block and empties its slot.
+void freeSlot(vlMemGlobals* g, vlMemRef ref) {
+    vlMemHandle block = *ref;
+    g->bytesInUse -= static_cast<int64_t>(memSize(block));
+    memFree(block);
+    *ref = nullptr;
+}
+
 // A copy of the block carrying the memory ID.
 vlMemRef duplicateBlock(vlMemRef ref, int32_t memoryId) {
     vlMemHeader* h = header(ref);
@@ -346,10 +354,7 @@ int32_t vlDisposeMemory(vlMemRef ref) {
     vlMemHeader* h = header(ref);
     vlMemGlobals* g = h->globals;
     if ((h->purgeWord & vlPurgedFlag) != 0 && g->blockPurgeProc != nullptr) g->blockPurgeProc(ref, g, vlForgetPurged);
-    vlMemHandle block = *ref;
-    g->bytesInUse -= static_cast<int64_t>(memSize(block));
-    memFree(block);
-    *ref = nullptr;
+    freeSlot(g, ref);
     return 0;
 }
 
@@ -373,10 +378,16 @@ void vlForceDisposeMemoryIfAny(vlMemRef ref) {
 
 void vlDisposeMemoryById(vlMemGlobals* g, int32_t memoryId, int16_t plain) {
     forEachBlockOfId(g, memoryId, [&](vlMemRef ref) {
-        if (plain != 0)
+        if (g->blockPurgeProc == nullptr) {
+            // Nobody could have purged the block, and its uses end with it:
+            // its header is not read, which spares a cache miss on each
+            // block of a document that is freed.
+            freeSlot(g, ref);
+        } else if (plain != 0) {
             vlDisposeMemory(ref);
-        else
+        } else {
             vlForceDisposeMemory(ref);
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #include "richtext/core/vlStoredFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "richtext/core/vlError.h"
@@ -72,6 +73,29 @@ void ensureRoom(vlPackState* s, int32_t need, int32_t growBy) {
     if (s->room - s->written < need) growPack(s, growBy);
 }
 
+// A repeat byte, joining the run of equal repeat bytes written just before
+// it when there is one: from the third on the run is the code with the run
+// flag and a count byte.  Compressing as the record grows spares a second
+// pass over every byte of it when it is closed.  The caller has made room.
+void packRepeat(vlPackState* s, uint8_t code) {
+    uint8_t* p = s->records;
+    const int32_t runEnd = s->runAt + (s->runLength >= 3 ? 2 : s->runLength);
+    if (s->runLength == 0 || s->runLength == 127 || s->runCode != code || runEnd != s->written) {
+        s->runAt = s->written;
+        s->runLength = 1;
+        s->runCode = code;
+        p[s->written++] = code;
+    } else if (++s->runLength == 3) {
+        p[s->runAt] = static_cast<uint8_t>(code | vlCodeRunFlag);
+        p[s->runAt + 1] = 3;
+        s->written = s->runAt + 2;
+    } else if (s->runLength > 3) {
+        p[s->runAt + 1] = static_cast<uint8_t>(s->runLength);
+    } else {
+        p[s->written++] = code;
+    }
+}
+
 // --- Unpacking helpers ---
 
 void consume(vlUnpackState* s, int32_t n) {
@@ -120,27 +144,23 @@ void vlBeginPack(vlPackState* state, vlMemRef out) {
     state->records = static_cast<uint8_t*>(vlUseMemory(out));
 }
 
-void vlPackNumber(vlPackState* s, int16_t size, int32_t value) {
+void vlPackDetail::packNumber(vlPackState* s, int16_t size, int32_t value) {
     ensureRoom(s, 10, 300);
-    uint8_t* p = s->records + s->written;
     if (s->lastSize != 0 && value == s->lastValue) {
-        *p++ = static_cast<uint8_t>(vlCodeRepeatFlag | size);
+        packRepeat(s, static_cast<uint8_t>(vlCodeRepeatFlag | size));
     } else {
+        uint8_t* p = s->records + s->written;
         *p++ = static_cast<uint8_t>(size);
         uint32_t magnitude = static_cast<uint32_t>(value);
         if (value < 0) {
             *p++ = '-';
             magnitude = 0u - magnitude;
         }
-        char digits[8];
-        int n = 0;
-        do {
-            digits[n++] = kHexDigits[magnitude & 0xF];
-            magnitude >>= 4;
-        } while (magnitude != 0);
-        while (n > 0) *p++ = static_cast<uint8_t>(digits[--n]);
+        // The digits are written from the last, where the count of them puts it.
+        const int digits = magnitude == 0 ? 1 : (35 - std::countl_zero(magnitude)) / 4;
+        for (int i = digits - 1; i >= 0; --i, magnitude >>= 4) p[i] = static_cast<uint8_t>(kHexDigits[magnitude & 0xF]);
+        s->written = static_cast<int32_t>(p + digits - s->records);
     }
-    s->written = static_cast<int32_t>(p - s->records);
     s->lastSize = size;
     s->lastValue = value;
 }
@@ -177,48 +197,12 @@ void vlPackBytes(vlPackState* s, const void* data, int32_t length) {
     s->written = static_cast<int32_t>(p - s->records);
 }
 
-int32_t vlCompressRepeats(uint8_t* data, int32_t from, int32_t length) {
-    int32_t r = from, w = from;
-    while (r < length) {
-        uint8_t c = data[r];
-        if ((c & vlCodeRepeatFlag) != 0) {
-            int32_t run = 1;
-            while (run < 127 && r + run < length && data[r + run] == c) ++run;
-            if (run >= 3) {
-                data[w++] = static_cast<uint8_t>(c | vlCodeRunFlag);
-                data[w++] = static_cast<uint8_t>(run);
-                r += run;
-            } else {
-                data[w++] = c;
-                ++r;
-            }
-        } else if (c == vlCodeBlock) {
-            int32_t headerBytes = 0;
-            int32_t n = blockLength(data + r, length - r, &headerBytes);
-            std::memmove(data + w, data + r, static_cast<size_t>(headerBytes + n));
-            w += headerBytes + n;
-            r += headerBytes + n;
-        } else if (c == vlCode16 || c == vlCode32) {
-            int32_t value = 0;
-            int32_t used = 1 + parseHexBounded(data + r + 1, length - r - 1, &value);
-            std::memmove(data + w, data + r, static_cast<size_t>(used));
-            w += used;
-            r += used;
-        } else {
-            data[w++] = c;
-            ++r;
-            if (c == vlCodeEnd) break;
-        }
-    }
-    return w;
-}
-
 int32_t vlEndPack(vlPackState* s) {
     int32_t size = 0;
     if (s->written > 0) {
         ensureRoom(s, 1, 1);
         s->records[s->written++] = vlCodeEnd;
-        size = vlCompressRepeats(s->records, s->compressFrom, s->written);
+        size = s->written;
     }
     vlUnuseMemory(s->out);
     s->records = nullptr;

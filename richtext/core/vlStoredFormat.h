@@ -95,14 +95,30 @@ struct vlPackState {
     uint8_t* records;   // the reference's bytes while it is in use
     int32_t room;       // bytes the reference holds
     int32_t written;
-    int32_t compressFrom;
+    // The run of equal repeat bytes written last, compressed as it grows
+    // (see vlEndPack): its first byte's offset, its repeats (0: none), its code.
+    int32_t runAt;
+    int32_t runLength;
+    uint8_t runCode;
 };
 
 // Starts a record on the reference: its current size is the first room.
 void vlBeginPack(vlPackState* state, vlMemRef out);
 // Packs a signed 32-bit value with size code 1 or 2.  Raises 256 when the
-// record cannot grow.
-void vlPackNumber(vlPackState* state, int16_t size, int32_t value);
+// record cannot grow.  Inline for the commonest number of a record, one
+// more repeat of a run already compressed, which only counts it: records
+// hold long runs of equal fields, and a document written packs thousands.
+namespace vlPackDetail {
+void packNumber(vlPackState* state, int16_t size, int32_t value);
+}
+inline void vlPackNumber(vlPackState* s, int16_t size, int32_t value) {
+    if (value == s->lastValue && s->runLength >= 3 && s->runLength < 127 && s->runAt + 2 == s->written &&
+        s->runCode == (vlCodeRepeatFlag | size) && s->lastSize == size) {
+        s->records[s->runAt + 1] = static_cast<uint8_t>(++s->runLength);
+        return;
+    }
+    vlPackDetail::packNumber(s, size, value);
+}
 // Packs count values: an int16_t array for size code 1 (sign-extended), an
 // int32_t array for size code 2.
 void vlPackNumbers(vlPackState* state, const void* values, int32_t count, int16_t size);
@@ -110,16 +126,14 @@ void vlPackNumbers(vlPackState* state, const void* values, int32_t count, int16_
 void vlPackUnsigned16(vlPackState* state, const uint16_t* values, int32_t count);
 // A byte block; nothing for length 0.  The previous number stays.
 void vlPackBytes(vlPackState* state, const void* data, int32_t length);
-// Ends the record: when anything was packed appends 0x03 and compresses the
-// repeats.  Sets the reference's size to the record's bytes (0 when nothing
-// was packed), ends its use and returns that size.
+// Ends the record: when anything was packed appends 0x03.  Runs of three or
+// more equal repeat bytes (at most 127 a run) are already compressed to the
+// repeat byte with the run flag and a count.  Sets the reference's size to
+// the record's bytes (0 when nothing was packed), ends its use and returns
+// that size.
 int32_t vlEndPack(vlPackState* state);
 // Ends the record's use without closing it (after an error).
 void vlAbandonPack(vlPackState* state);
-
-// Compresses runs of three or more equal repeat bytes of values [from, length)
-// in place; returns the new length.  Exposed for tests.
-int32_t vlCompressRepeats(uint8_t* data, int32_t from, int32_t length);
 
 // --- Unpacking ---------------------------------------------------------------------
 

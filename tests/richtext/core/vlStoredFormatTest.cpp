@@ -124,6 +124,33 @@ TEST_F(StoredFormatTest, LongRunsSplitAt127) {
     vlDisposeMemory(ref);
 }
 
+// Runs are compressed as the record is packed: a run past 127 starts one
+// that compresses in turn, an empty block leaves a run going, and a block
+// or another number ends it.
+TEST_F(StoredFormatTest, RunsCompressAsTheyArePacked) {
+    auto repeats = [](vlPackState* s, int n, int16_t size, int32_t value) {
+        for (int i = 0; i < n; ++i) vlPackNumber(s, size, value);
+    };
+    EXPECT_EQ(pack([&](vlPackState* s) { repeats(s, 131, vlSize32, 9); }), b({2, '9', 0xC2, 127, 0xC2, 3, 3}));
+    EXPECT_EQ(pack([&](vlPackState* s) {
+                  repeats(s, 3, vlSize16, 7);
+                  vlPackBytes(s, "none", 0);
+                  repeats(s, 2, vlSize16, 7);
+              }),
+              b({1, '7', 0xC1, 4, 3}));
+    const Bytes x = b({'x'});
+    EXPECT_EQ(pack([&](vlPackState* s) {
+                  repeats(s, 3, vlSize16, 7);
+                  vlPackBytes(s, x.data(), 1);
+                  repeats(s, 3, vlSize16, 7);
+                  vlPackNumber(s, vlSize16, 8);
+                  repeats(s, 2, vlSize16, 8);
+              }),
+              b({1, '7', 0x81, 0x81, 0, '1', ','}) + x + b({0xC1, 3, 1, '8', 0x81, 0x81, 3}));
+    Bytes longRun = pack([&](vlPackState* s) { repeats(s, 400, vlSize32, -1); });
+    EXPECT_EQ(longRun, b({2, '-', '1', 0xC2, 127, 0xC2, 127, 0xC2, 127, 0xC2, 18, 3}));
+}
+
 TEST_F(StoredFormatTest, ByteBlocksAreCopiedUntouchedAndKeepThePreviousNumber) {
     const Bytes raw = b({0x81, 0x81, 0x81, 0x03, 0x00, 'x'});
     Bytes packed = pack([&](vlPackState* s) {

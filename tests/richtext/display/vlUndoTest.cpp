@@ -601,8 +601,10 @@ TEST_F(UndoTest, FailuresLeaveTheDocumentAndTheRecordAsTheyWere) {
                 ++preparesFailed;
                 lastFailure = n;
                 EXPECT_EQ(textOf(doc), start) << c.name << ", allocation " << n;
-                dispose(doc);
-                continue;
+                // The undo still fails at its own n-th allocation, however
+                // many the preparing took.
+                rec = c.prepare(doc, clip);
+                ASSERT_NE(rec, nullptr) << c.name << ", allocation " << n;
             }
             c.change(doc, clip);
             const std::string changed = textOf(doc);
