@@ -404,7 +404,9 @@ ixStatus ixFlush(ixFile* f) {
         if (st == kIxOk) st = ready;
         // A flush that did not reach the disk is no flush.  The one flush
         // pushes a grown file's size along with its bytes.
-        if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;
+        // A change committed in the log needs no flush of the index: the
+        // next open writes it again.
+        if (!ixUndoDefersIndexFlush(f) && ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;
         f->core->grown = false;
         if (st == kIxOk) st = ixSettleIfWhole(f);
         return st;

@@ -309,7 +309,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
     // Most write-backs of a mapped file go here, without the call's checks.
     if (char* to = qwsys::fileMappedWrite(f->core->handle, nodeOffset(n), kIxBlockSize, mapping)) {
         ixEncodeNode(node, reinterpret_cast<uint8_t*>(to), big);
-        ixUndoWritten(f, nodeOffset(n), kIxBlockSize, to);
+        ixUndoIndexWritten(f);
         return kIxOk;
     }
     const BlockSource source{&node, big};
@@ -319,11 +319,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
         f->systemError = qwsys::lastError();
         return kIxWriteFailed;
     }
-    if (ixUndoTracksWrites(f)) {
-        uint8_t block[kIxBlockSize];
-        ixEncodeNode(node, block, big);
-        ixUndoWritten(f, nodeOffset(n), kIxBlockSize, block);
-    }
+    ixUndoIndexWritten(f);
     return kIxOk;
 }
 
@@ -912,6 +908,8 @@ ixStatus ixFlushDisk(ixFile* f) {
     if (!flushed) {
         f->systemError = qwsys::lastError();
         ixUndoFailed(f, kIxFileCallFailed);
+    } else {
+        ixUndoIndexFlushed(f);
     }
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr && !qwsys::fileFlushData(f->mirror->core->handle)) {
         if (flushed) f->systemError = qwsys::lastError();
@@ -944,7 +942,7 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
         return kIxWriteFailed;
     }
     if (offset == 0 && count == kIxHeaderRecord) ixUndoHeaderWritten(f, static_cast<const uint8_t*>(buffer));
-    ixUndoWritten(f, offset, count, buffer);
+    ixUndoIndexWritten(f);
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count) {

@@ -75,11 +75,12 @@ TEST_F(FilesInUse, APipeIsRefusedAtOnceWhereAFileShouldBe) {
 
 TEST_F(FilesInUse, AChangeACrashLeftHalfMadeIsTakenBackBeforeAnImportReadsIt) {
     {
-        // The index's disk flush fails, and so does every later one: the
-        // change stays in the undo log for the next open.
+        // The log's flush that would commit the change fails, and so does
+        // every later one: the change, taken back in the log but not on
+        // the disk, stays in the log for the next open.
         auto open = openBank(path);
         open->readChapter(0);
-        qwsys::fileFaults::onlyFile("bank.i");
+        qwsys::fileFaults::onlyFile("bank.j");
         qwsys::fileFaults::failFrom(Op::Flush, 1);
         EXPECT_FALSE(open->deleteQuestion(3));
         open->close();

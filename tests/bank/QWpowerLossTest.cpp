@@ -260,13 +260,14 @@ protected:
     }
 
     // The bank at each point where a change of the command ended on the
-    // disk (the index flushed after the undo log's segment that finishes
-    // the change, or the log's head rewritten and flushed): a pass that
-    // checkpoints (QWbankBatch::checkpoint) may stop at any of them.
+    // disk (the log's flush after its segment that commits the change, the
+    // index flushed after the undo log's segment that finishes the change,
+    // or the log's head rewritten and flushed): a pass that checkpoints
+    // (QWbankBatch::checkpoint) may stop at any of them.
     std::set<std::string> checkpoints(const Record& r) {
         std::set<std::string> found;
         Disk disk = r.start;
-        bool finishing = false;
+        bool finishing = false, committing = false;
         for (size_t at = 0; at < r.steps.size(); ++at) {
             apply(disk, r.steps[at]);
             const Call& c = r.steps[at].call;
@@ -275,10 +276,14 @@ protected:
             if (log && c.kind == Call::Kind::Write && c.bytes.size() > 32) {
                 const size_t segment = c.offset == 0 ? 32 : 0;
                 finishing = c.bytes.compare(segment, 4, "IXUF") == 0;
+                committing = c.bytes.compare(segment, 4, "IXUC") == 0;
             }
             const bool indexEnds = index && c.kind == Call::Kind::Flush && finishing;
             if (indexEnds) finishing = false;
-            if (indexEnds || (c.kind == Call::Kind::Flush && before != nullptr && before->kind == Call::Kind::Write &&
+            const bool commits = log && c.kind == Call::Kind::Flush && committing;
+            if (commits) committing = false;
+            if (indexEnds || commits ||
+                (c.kind == Call::Kind::Flush && before != nullptr && before->kind == Call::Kind::Write &&
                               before->offset == 0 && before->bytes.size() == 32 &&
                               r.steps[at - 1].file == r.steps[at].file)) {
                 std::vector<std::string> unused;

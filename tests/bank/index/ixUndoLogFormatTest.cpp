@@ -1,8 +1,9 @@
-// The undo log's bytes as the next open reads them: a log of this version
-// counts only the segments that check, and a change whose finishing
-// segment's checks the index all matches stays; a log of earlier versions
-// (a 16-byte head, images without segments, never flushed) is still taken
-// back, but its head alone cuts nothing.
+// The log's bytes as the next open reads them: a log of this version
+// counts only the segments that check, and a change whose commit segment
+// is whole is written into the index again whatever of it the index lost;
+// logs of earlier versions (segments of old images under a head "IXUJ";
+// a 16-byte head and images without segments, never flushed) are still
+// taken back, but the oldest's head alone cuts nothing.
 #include <cstring>
 #include <string>
 
@@ -36,7 +37,7 @@ std::string image(uint32_t change, int32_t block, const std::string& bytes) {
 
 // A head of this version, running or not.
 std::string head(uint32_t change, bool running, uint32_t blocks) {
-    std::string h = "IXUJ";
+    std::string h = "IXRJ";
     put32(h, change);
     put32(h, running ? 1 : 0);
     put32(h, blocks);
@@ -70,9 +71,9 @@ protected:
         qwtest::writeFile(path, changed);
     }
     // A change of every record's data, flushed: the index as it left it,
-    // and its log as a power cut right after the index's flush can leave
-    // it (its head still running).
-    void finishChange(std::string* after, std::string* runningLog) {
+    // and its log as a power cut right after the flush can leave it (the
+    // change committed, its head running).
+    void commitChange(std::string* after, std::string* runningLog) {
         reopen();
         ixKeepUndoLog(&f, log);
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
@@ -84,9 +85,9 @@ protected:
         *after = bytes();
         *runningLog = qwtest::readFile(log);
         ASSERT_GT(runningLog->size(), 32u);
-        ASSERT_EQ(runningLog->compare(32, 4, "IXUF"), 0) << "one segment finishes the change";
-        const std::string ended = runningLog->substr(0, 32);
-        *runningLog = head(get32(ended, 4), true, get32(ended, 12)) + runningLog->substr(32);
+        ASSERT_EQ(runningLog->compare(32, 4, "IXUC"), 0) << "one segment commits the change";
+        const std::string started = runningLog->substr(0, 32);
+        ASSERT_EQ(started, head(get32(started, 4), true, get32(started, 12)));
         // The close's own change is no part of it.
         ASSERT_EQ(ixClose(&f), kIxOk);
         qwtest::writeFile(path, *after);
@@ -100,22 +101,21 @@ protected:
     std::string before;
 };
 
-TEST_F(UndoLogFormat, ARunningLogOverTheIndexItsChangeFinishedTakesNothingBack) {
+TEST_F(UndoLogFormat, ACommittedChangeOverTheIndexItLeftChangesNothing) {
     std::string after, runningLog;
-    finishChange(&after, &runningLog);
+    commitChange(&after, &runningLog);
     ASSERT_FALSE(after == before);
     qwtest::writeFile(log, runningLog);
     EXPECT_TRUE(ixUndoLogPending(log));
     int restored = -1;
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
-    EXPECT_EQ(restored, 0);
     EXPECT_TRUE(bytes() == after) << "a change reported done stays done";
     EXPECT_FALSE(qwsys::fileExists(log));
 }
 
-TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
+TEST_F(UndoLogFormat, ACommittedChangeTheIndexLostIsWrittenAgain) {
     std::string after, runningLog;
-    finishChange(&after, &runningLog);
+    commitChange(&after, &runningLog);
     // Each block the change wrote, in turn: never written (its old bytes),
     // or torn (its first half new, the rest old); and the file's end cut
     // where the change had made it longer.
@@ -132,7 +132,7 @@ TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
             int restored = 0;
             ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
             EXPECT_GT(restored, 0);
-            EXPECT_TRUE(bytes() == before);
+            EXPECT_TRUE(bytes() == after);
         }
     }
     if (after.size() > before.size()) {
@@ -140,8 +140,32 @@ TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
         qwtest::writeFile(log, runningLog);
         int restored = 0;
         ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
-        EXPECT_TRUE(bytes() == before);
+        EXPECT_TRUE(bytes() == after);
     }
+}
+
+TEST_F(UndoLogFormat, AChangeWhoseCommitIsNotWholeChangesNothing) {
+    std::string after, runningLog;
+    commitChange(&after, &runningLog);
+    // The index is written only after the commit's flush: a commit torn
+    // anywhere (a byte of its new images, its last byte, its end cut)
+    // leaves the index as the change found it.
+    for (const size_t at : {runningLog.size() / 2, runningLog.size() - 1}) {
+        std::string torn = runningLog;
+        torn[at] ^= 1;
+        qwtest::writeFile(path, before);
+        qwtest::writeFile(log, torn);
+        EXPECT_FALSE(ixUndoLogPending(log));
+        int restored = -1;
+        ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+        EXPECT_EQ(restored, 0);
+        EXPECT_TRUE(bytes() == before) << at;
+    }
+    qwtest::writeFile(path, before);
+    qwtest::writeFile(log, runningLog.substr(0, runningLog.size() - 1));
+    int restored = -1;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_TRUE(bytes() == before);
 }
 
 TEST_F(UndoLogFormat, ALogOfAnEarlierVersionIsStillTakenBack) {
@@ -166,8 +190,9 @@ TEST_F(UndoLogFormat, TheHeadAloneOfAnEarlierLogCutsNothing) {
 }
 
 TEST_F(UndoLogFormat, OnlyTheSegmentsThatCheckAreTakenBack) {
-    // Two segments of a change; the second never reached the disk whole
-    // (one byte of its image is off), so none of its writes followed it.
+    // A log of the version before: two segments of a change; the second
+    // never reached the disk whole (one byte of its image is off), so none
+    // of its writes followed it.
     std::string head = "IXUJ";
     put32(head, 7);
     put32(head, 1);
