@@ -30,11 +30,11 @@ QWstatusWord QWqBank::releaseHeldFrees() {
 
 namespace {
 
-// The index flushed by flushIndex, the data file's flush (flushData) going
-// along with the undo log's: both are on the disk before the index's first
-// write, so the index that reaches the disk points only at bytes already
-// there, and the disk waits for the two at once.  Data that did not get
-// there keeps the index from it, and its failure is the one reported.
+// The index flushed by flushIndex, the data file's flush (flushData) made
+// before the log's segment that commits the change is written: the log and
+// the index that reach the disk point only at bytes already there.  Data
+// that did not get there keeps the change from committing, and its failure
+// is the one reported.
 template <class FlushData, class FlushIndex>
 QWstatusWord flushAfterData(ixFile* index, FlushData flushData, FlushIndex flushIndex) {
     bool dataRan = false;
@@ -153,3 +153,5 @@ bool QWqBank::asOneChange(const std::function<bool()>& command) {
     if (!done && status_.systemError != 0) return abandonBatch();
     return endBatch() && done;
 }
+
+void QWqBank::setIndexLogCheckpoint(int64_t bytes) { ixSetLogCheckpoint(&index_, bytes); }

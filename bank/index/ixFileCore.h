@@ -52,10 +52,11 @@ struct ixUndoState {
     int64_t commitAt = -1;              // where its commit segment begins, once written
     int32_t images = 0;                 // blocks saved since the log began
     int64_t end = 0;                    // where the next segment goes in the log
+    int64_t allocated = 0;              // the log file's length
     bool unflushed = false;             // the log holds bytes not yet flushed
     bool folderOwed = false;            // the log was made: its folder is flushed with it
     bool indexFlushed = true;           // every write of the index since its last flush is on the disk
-    int64_t checkpointBytes = 0;        // a log this long has its changes written into the index (0: the default)
+    int64_t checkpointBytes = 0;        // a log this long is checkpointed (0: kIxLogCheckpointBytes)
     int64_t limit = 0;                  // blocks from here on held no tree when the change began
     int64_t length = 0;                 // the file's bytes when it began, 0 when not known
     std::vector<uint64_t> saved;        // one bit a block: saved for it

@@ -42,6 +42,8 @@ constexpr uint8_t kOldHeadMagic[4] = {'I', 'X', 'U', 'L'};
 constexpr int kImageHead = 16;
 constexpr int kImageSize = kImageHead + kIxBlockSize;
 constexpr uint8_t kImageMagic[4] = {'I', 'X', 'U', 'I'};
+// The steps in which the log's file grows.
+constexpr int64_t kLogGrowth = int64_t(64) << 10;
 // More images than a segment can hold is no segment.
 constexpr uint32_t kMostImages = uint32_t(1) << 20;
 
@@ -140,11 +142,24 @@ ixStatus writeLog(ixFile* f, int64_t offset, const uint8_t* bytes, uint32_t coun
         u.folderOwed = true;
     }
     u.unflushed = true;
+    // A write past the log's end takes zeros after it up to the next step
+    // of kLogGrowth: most flushes of the log then find its length as it was
+    // and flush only its bytes, not the file's length too.
+    const int64_t end = offset + int64_t(count);
+    std::vector<uint8_t> grown;
+    if (end > u.allocated) {
+        const int64_t to = (end + kLogGrowth - 1) / kLogGrowth * kLogGrowth;
+        grown.assign(bytes, bytes + count);
+        grown.resize(size_t(to - offset), 0);
+        bytes = grown.data();
+        count = uint32_t(grown.size());
+    }
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(u.handle, offset, bytes, count, &written) || written < count) {
         f->systemError = qwsys::lastError();
         return kIxWriteFailed;
     }
+    u.allocated = std::max(u.allocated, offset + int64_t(count));
     return kIxOk;
 }
 

@@ -139,9 +139,9 @@ void ixUndoIndexFlushed(ixFile* f);
 // and the log is still short of its checkpoint length.
 bool ixUndoDefersIndexFlush(const ixFile* f);
 // The log's length past which a flush writes its changes into the index
-// on the disk and begins the log again (a checkpoint); 0 the default,
-// kIxLogCheckpointBytes.  A length of 1 flushes the index at every change,
-// as a log of old images alone needs.
+// on the disk and begins the log again (a checkpoint): by default
+// kIxLogCheckpointBytes; bytes 1 makes a checkpoint at every change, 0
+// gives the default back.  For this opening of the file.
 inline constexpr int64_t kIxLogCheckpointBytes = int64_t(512) << 10;
 void ixSetLogCheckpoint(ixFile* f, int64_t bytes);
 // A flush of a file whose bytes the index is about to point at, for the

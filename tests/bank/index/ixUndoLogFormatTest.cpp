@@ -150,7 +150,12 @@ TEST_F(UndoLogFormat, AChangeWhoseCommitIsNotWholeChangesNothing) {
     // The index is written only after the commit's flush: a commit torn
     // anywhere (a byte of its new images, its last byte, its end cut)
     // leaves the index as the change found it.
-    for (const size_t at : {runningLog.size() / 2, runningLog.size() - 1}) {
+    // The commit's bytes: its head, its old images, its new ones (zeros
+    // follow them where the log grew by a step).
+    const size_t table = 32 + 16 + size_t(get32(runningLog, 40)) * 1040;
+    const size_t used = table + 12 + size_t(get32(runningLog, table)) * 1028;
+    ASSERT_LE(used, runningLog.size());
+    for (const size_t at : {used / 2, used - 1}) {
         std::string torn = runningLog;
         torn[at] ^= 1;
         qwtest::writeFile(path, before);
@@ -162,9 +167,61 @@ TEST_F(UndoLogFormat, AChangeWhoseCommitIsNotWholeChangesNothing) {
         EXPECT_TRUE(bytes() == before) << at;
     }
     qwtest::writeFile(path, before);
-    qwtest::writeFile(log, runningLog.substr(0, runningLog.size() - 1));
+    qwtest::writeFile(log, runningLog.substr(0, used - 1));
     int restored = -1;
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_TRUE(bytes() == before);
+}
+
+TEST_F(UndoLogFormat, ALogOfTheVersionBeforeIsReadAsItWas) {
+    // Its head "IXUJ" and a finishing segment "IXUF" holding node 1's old
+    // block and the check of the bytes the change left there: an index that
+    // matches it keeps the change, one that does not is taken back.
+    damageNode();
+    const std::string changed = bytes();
+    auto check64 = [](const std::string& block) {
+        uint64_t h = 14695981039346656037ull;
+        for (size_t at = 0; at < block.size(); at += 8) {
+            uint64_t word = 0;
+            for (int i = 7; i >= 0; --i) word = word << 8 | uint8_t(block[at + size_t(i)]);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        return h;
+    };
+    auto put64 = [](std::string& s, uint64_t v) {
+        put32(s, uint32_t(v >> 32));
+        put32(s, uint32_t(v));
+    };
+    std::string h = "IXUJ";
+    put32(h, 5);
+    put32(h, 1);
+    put32(h, uint32_t(before.size() / kIxBlockSize));
+    h.resize(28, '\0');
+    put32(h, fnv(2166136261u, h));
+    const std::string img = image(5, 2, block(2));
+    std::string table;
+    put32(table, 1);
+    put64(table, changed.size());
+    put32(table, 2);
+    put64(table, check64(changed.substr(2 * kIxBlockSize, kIxBlockSize)));
+    std::string segment = "IXUF";
+    put32(segment, 5);
+    put32(segment, 1);
+    put32(segment, fnv(fnv(fnv(2166136261u, segment), img.substr(12, 4)), table));
+    const std::string oldLog = h + segment + img + table;
+    qwtest::writeFile(log, oldLog);
+    EXPECT_TRUE(ixUndoLogPending(log));
+    int restored = -1;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(bytes() == changed) << "the change reached the index whole";
+    // Node 1's block torn: its old bytes come back.
+    std::string torn = changed;
+    torn.replace(2 * kIxBlockSize + 512, 512, before, 2 * kIxBlockSize + 512, 512);
+    qwtest::writeFile(path, torn);
+    qwtest::writeFile(log, oldLog);
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 1);
     EXPECT_TRUE(bytes() == before);
 }
 
