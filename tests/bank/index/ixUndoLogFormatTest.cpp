@@ -35,9 +35,9 @@ std::string image(uint32_t change, int32_t block, const std::string& bytes) {
     return out + bytes;
 }
 
-// A head of this version, running or not.
-std::string head(uint32_t change, bool running, uint32_t blocks) {
-    std::string h = "IXRJ";
+// A head of this version (or, by its magic, of the version before), running or not.
+std::string head(uint32_t change, bool running, uint32_t blocks, const char* magic = "IXRJ") {
+    std::string h = magic;
     put32(h, change);
     put32(h, running ? 1 : 0);
     put32(h, blocks);
@@ -192,12 +192,7 @@ TEST_F(UndoLogFormat, ALogOfTheVersionBeforeIsReadAsItWas) {
         put32(s, uint32_t(v >> 32));
         put32(s, uint32_t(v));
     };
-    std::string h = "IXUJ";
-    put32(h, 5);
-    put32(h, 1);
-    put32(h, uint32_t(before.size() / kIxBlockSize));
-    h.resize(28, '\0');
-    put32(h, fnv(2166136261u, h));
+    const std::string h = head(5, true, uint32_t(before.size() / kIxBlockSize), "IXUJ");
     const std::string img = image(5, 2, block(2));
     std::string table;
     put32(table, 1);
@@ -250,12 +245,7 @@ TEST_F(UndoLogFormat, OnlyTheSegmentsThatCheckAreTakenBack) {
     // A log of the version before: two segments of a change; the second
     // never reached the disk whole (one byte of its image is off), so none
     // of its writes followed it.
-    std::string head = "IXUJ";
-    put32(head, 7);
-    put32(head, 1);
-    put32(head, uint32_t(before.size() / kIxBlockSize));
-    head.resize(28, '\0');
-    put32(head, fnv(2166136261u, head));
+    std::string logHead = head(7, true, uint32_t(before.size() / kIxBlockSize), "IXUJ");
     auto segment = [](uint32_t change, const std::string& img) {
         std::string s = "IXUS";
         put32(s, change);
@@ -266,15 +256,15 @@ TEST_F(UndoLogFormat, OnlyTheSegmentsThatCheckAreTakenBack) {
     damageNode();
     std::string second = segment(7, image(7, 3, std::string(kIxBlockSize, 'x')));
     second[40] ^= 1;
-    qwtest::writeFile(log, head + segment(7, image(7, 2, block(2))) + second);
+    qwtest::writeFile(log, logHead + segment(7, image(7, 2, block(2))) + second);
     int restored = 0;
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
     EXPECT_EQ(restored, 1);
     EXPECT_TRUE(bytes() == before);
     // A head that does not check undoes nothing.
     damageNode();
-    head[5] ^= 1;
-    qwtest::writeFile(log, head + segment(7, image(7, 2, block(2))));
+    logHead[5] ^= 1;
+    qwtest::writeFile(log, logHead + segment(7, image(7, 2, block(2))));
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
     EXPECT_EQ(restored, 0);
 }
