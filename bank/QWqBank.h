@@ -626,6 +626,7 @@ private:
     // since its checkpoint.
     int batchDepth_ = 0;
     bool batchAbandoned_ = false;  // the outermost end takes the batch back
+    bool headerFailed_ = false;    // the header failed after the index committed the batch's change
     bool headerOwed_ = false;      // a header written in the batch, written after its index
     // The header as it stands, now; and the one a batch owes, then the data flushed.
     [[nodiscard]] bool writeHeaderNow();

@@ -50,6 +50,12 @@ struct ixUndoState {
     bool inChange = false;              // the change under way has segments in the log
     int64_t changeAt = 0;               // where its first segment begins
     int64_t commitAt = -1;              // where its commit segment begins, once written
+    // The change committed last, while its segments are still in the log's
+    // file: where they begin and end, its number, the file's length it found.
+    int64_t doneAt = 0;
+    int64_t doneEnd = 0;
+    uint32_t doneChange = 0;
+    int64_t doneLength = 0;
     int32_t images = 0;                 // blocks saved since the log began
     int64_t end = 0;                    // where the next segment goes in the log
     int64_t allocated = 0;              // the log file's length
@@ -108,6 +114,11 @@ struct ixFileCore {
     } heldLocks[22];
     ixJournalState journal;
     ixUndoState undo;
+    // A reading opening's view of its log (ixSeeLog): the blocks it holds
+    // for the file (of block 0 the header record), and the file's length
+    // as the log leaves it; -1 without a view.
+    std::unordered_map<int64_t, std::array<uint8_t, kIxBlockSize>> logView;
+    int64_t logViewLength = -1;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     int cacheOpening = -1;       // the node cache's number for this opening's images (ixCache.cpp)

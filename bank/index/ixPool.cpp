@@ -202,6 +202,8 @@ void markChecked(ixFileCore& core, int32_t n, int oneSize) {
 }
 
 MappedBlock mappedBlock(ixFile* f, int32_t n) {
+    // A reader's view of its log is read by calls (ixFileRead).
+    if (f->core->logViewLength >= 0) return {};
     uint64_t mapping = 0;
     const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize, &mapping);
     if (at == nullptr) return {};
@@ -925,6 +927,7 @@ ixStatus ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
         f->systemError = qwsys::lastError();
         return kIxReadFailed;
     }
+    if (f->core->logViewLength >= 0) got = ixLogViewRead(f, offset, static_cast<uint8_t*>(buffer), count, got);
     return got < count ? kIxShortRead : kIxOk;
 }
 

@@ -214,6 +214,8 @@ ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks, const std::ve
     if (blocks.empty() && commit == nullptr) return kIxOk;
     const bool newLog = !u.running;
     const uint32_t change = u.inChange ? u.change : u.change + 1;
+    // A new log is written over the segments of the change committed last.
+    if (newLog) u.doneEnd = u.doneAt;
     const size_t head = newLog ? kHeadSize : 0;
     const size_t table = commit == nullptr ? 0 : commit->size();
     std::vector<uint8_t> bytes(head + kSegmentHead + blocks.size() * kImageSize + table, 0);
@@ -506,7 +508,92 @@ bool finishedOnDisk(qwsys::FileHandle index, const Finish& finish) {
     return true;
 }
 
+// The log's bytes (none from a link of its name); a pipe or a folder of
+// the log's name is nothing the engine wrote, and reading it could wait for
+// ever: the bank is not opened beside it.
+ixStatus readLogFile(std::string_view logPath, qwsys::FileKind kind, unsigned share, std::vector<uint8_t>& log,
+                     uint32_t* systemError) {
+    if (kind == qwsys::FileKind::Other) {
+        *systemError = qwsys::kErrNotAFile;
+        return kIxCannotOpen;
+    }
+    if (kind != qwsys::FileKind::Regular) return kIxOk;
+    const qwsys::ReadWhole read = qwsys::readWholeFile(logPath, log, int64_t(1) << 31, share);
+    if (read == qwsys::ReadWhole::kOk) return kIxOk;
+    *systemError = qwsys::lastError();
+    return read == qwsys::ReadWhole::kCannotOpen ? kIxCannotOpen : kIxReadFailed;
+}
+
+// A block of the view: of block 0 the header record over the file's bytes.
+void viewBlock(ixFileCore& core, int64_t block, const uint8_t* bytes) {
+    std::array<uint8_t, kIxBlockSize>& to = core.logView[block];
+    std::memcpy(to.data(), bytes, block == 0 ? kIxHeaderRecord : kIxBlockSize);
+}
+
 }  // namespace
+
+ixStatus ixSeeLog(ixFile* f, std::string_view logPath) {
+    ixFileCore& core = *f->core;
+    core.logView.clear();
+    core.logViewLength = -1;
+    const qwsys::FileKind kind = qwsys::fileKind(logPath);
+    if (kind == qwsys::FileKind::Missing || kind == qwsys::FileKind::Link) return kIxOk;
+    std::vector<uint8_t> log;
+    const ixStatus read = readLogFile(logPath, kind, qwsys::kShareRead, log, &f->systemError);
+    if (read != kIxOk) return read;
+    int64_t length = qwsys::fileSize(core.handle);
+    if (length < 0) {
+        f->systemError = qwsys::lastError();
+        return kIxReadFailed;
+    }
+    // What the next open for writing would write, in its order: a later
+    // image of a block over an earlier one, old images last first.
+    std::vector<const uint8_t*> undo;
+    int64_t undoLength = 0;
+    if (isLogOfChanges(log)) {
+        const LoggedChanges logged = loggedChanges(log);
+        for (const LoggedChanges::Commit& c : logged.commits)
+            for (const uint8_t* image : c.images) viewBlock(core, int64_t(get32(image)), image + 4);
+        if (!logged.commits.empty()) length = logged.commits.back().length;
+        undo = logged.undo;
+        undoLength = logged.undoLength;
+    } else {
+        const RunningChange change = runningChange(log);
+        if (!change.finished || !finishedOnDisk(core.handle, *change.finished)) {
+            undo = change.images;
+            undoLength = change.length;
+        }
+    }
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) viewBlock(core, int64_t(get32(*it + 8)), *it + kImageHead);
+    if (!undo.empty() && undoLength > 0) length = std::min(length, undoLength);
+    // The header record of the view's block 0 goes over the file's block 0.
+    if (core.logView.contains(0)) {
+        std::array<uint8_t, kIxBlockSize> whole{};
+        uint32_t got = 0;
+        if (!qwsys::fileReadAt(core.handle, 0, whole.data(), kIxBlockSize, &got)) {
+            f->systemError = qwsys::lastError();
+            return kIxReadFailed;
+        }
+        std::memcpy(whole.data(), core.logView[0].data(), kIxHeaderRecord);
+        core.logView[0] = whole;
+    }
+    core.logViewLength = length;
+    return kIxOk;
+}
+
+uint32_t ixLogViewRead(ixFile* f, int64_t offset, uint8_t* bytes, uint32_t count, uint32_t got) {
+    const ixFileCore& core = *f->core;
+    const int64_t end = std::min(offset + int64_t(count), std::max(core.logViewLength, offset));
+    if (offset + int64_t(got) < end) std::memset(bytes + got, 0, size_t(end - offset - int64_t(got)));
+    for (int64_t block = offset / kIxBlockSize; block * kIxBlockSize < end; ++block) {
+        const auto seen = core.logView.find(block);
+        if (seen == core.logView.end()) continue;
+        const int64_t from = std::max(offset, block * kIxBlockSize);
+        const int64_t to = std::min(end, (block + 1) * kIxBlockSize);
+        std::memcpy(bytes + (from - offset), seen->second.data() + (from - block * kIxBlockSize), size_t(to - from));
+    }
+    return uint32_t(end - offset);
+}
 
 bool ixUndoLogPending(std::string_view logPath) {
     if (qwsys::fileKind(logPath) != qwsys::FileKind::Regular) return false;
@@ -609,6 +696,13 @@ ixStatus ixUndoSettled(ixFile* f) {
         nextChange(f);
         return kIxOk;
     }
+    // The change committed now stays known until the log is written over.
+    if (u.inChange && u.commitAt >= 0 && !u.unflushed) {
+        u.doneAt = u.changeAt;
+        u.doneEnd = u.end;
+        u.doneChange = u.change;
+        u.doneLength = u.length;
+    }
     if (u.indexFlushed) {
         // Every change of the log is in the index on the disk: the head
         // says so before the log begins again, so that a power cut never
@@ -651,9 +745,12 @@ void ixUndoClose(ixFile* f, bool whole) {
     u = ixUndoState{};
 }
 
-ixStatus ixUndoChange(ixFile* f) {
+namespace {
+
+// Takes the change under way back out of the index (what ixUndoChange
+// says), up to the index's flush, without settling.
+ixStatus takeBackUnderWay(ixFile* f) {
     ixUndoState& u = f->core->undo;
-    if (u.path.empty()) return kIxOk;
     // What the pool and the cache hold of the change goes unwritten.
     ixForgetFile(f);
     ixResetCursors(f);
@@ -663,13 +760,15 @@ ixStatus ixUndoChange(ixFile* f) {
     u.stopped = kIxOk;
     std::vector<uint8_t> log;
     LoggedChanges change;
-    if (u.inChange) {
+    const bool underWay = u.inChange;
+    if (underWay) {
         // A commit of the change the command now takes back is cancelled
         // first: the next open takes the change back too.
         if (u.commitAt >= 0) {
             ixStatus st = writeLog(f, u.commitAt, kCancelledMagic, 4);
             if (st == kIxOk) st = flushLog(f);
             if (st != kIxOk) return ixUndoFailed(f, st), st;
+            u.commitAt = -1;
         }
         log.resize(size_t(u.end - u.changeAt));
         uint32_t got = 0;
@@ -680,17 +779,97 @@ ixStatus ixUndoChange(ixFile* f) {
         readSegments(log.data(), log.data() + log.size(), u.change, change);
     }
     // The length the change found is known here to the byte.  The index's
-    // flush makes the changes committed before it lasting too, and the
-    // log then begins again.
-    if (!writeImagesBack(f->core->handle, change.undo, u.length, u.running)) {
+    // flush after a change taken back makes the changes committed before
+    // it lasting too, and the log then begins again.
+    const bool flush = u.running && underWay;
+    if (!writeImagesBack(f->core->handle, change.undo, u.length, flush)) {
         f->systemError = qwsys::lastError();
         return ixUndoFailed(f, kIxWriteFailed), kIxWriteFailed;
     }
-    if (u.running) u.indexFlushed = true;
+    if (flush) u.indexFlushed = true;
+    return kIxOk;
+}
+
+// Takes the change committed last back by a change of its own: the old
+// bytes of every block it wrote committed as new ones, at the length it
+// found, then written into the index and flushed.
+ixStatus revertDone(ixFile* f) {
+    ixUndoState& u = f->core->undo;
+    if (u.doneEnd <= u.doneAt) return kIxOk;
+    std::vector<uint8_t> log(size_t(u.doneEnd - u.doneAt));
+    uint32_t got = 0;
+    if (!qwsys::fileReadAt(u.handle, u.doneAt, log.data(), uint32_t(log.size()), &got) || got < log.size()) {
+        f->systemError = qwsys::lastError();
+        return ixUndoFailed(f, kIxReadFailed), kIxReadFailed;
+    }
+    u.doneEnd = u.doneAt;
+    // Each block's oldest image: the bytes the change found.
+    std::map<int64_t, const uint8_t*> olds;
+    for (size_t at = 0; at + kSegmentHead <= log.size();) {
+        const uint8_t* segment = log.data() + at;
+        const uint32_t count = get32(segment + 8);
+        const bool undo = std::memcmp(segment, kSegmentMagic, 4) == 0;
+        if (get32(segment + 4) != u.doneChange || count > kMostImages ||
+            (log.size() - at - kSegmentHead) / kImageSize < count)
+            break;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* image = segment + kSegmentHead + size_t(i) * kImageSize;
+            olds.try_emplace(int64_t(get32(image + 8)), image + kImageHead);
+        }
+        at += kSegmentHead + size_t(count) * kImageSize;
+        if (!undo) {
+            if (log.size() - at < size_t(kCommitHead)) break;
+            at += kCommitHead + size_t(get32(log.data() + at)) * kNewImage;
+        }
+    }
+    std::vector<uint8_t> table(kCommitHead + olds.size() * kNewImage, 0);
+    put32(table.data(), uint32_t(olds.size()));
+    put64(table.data() + 4, uint64_t(u.doneLength));
+    uint8_t* to = table.data() + kCommitHead;
+    for (const auto& [block, bytes] : olds) {
+        put32(to, uint32_t(block));
+        std::memcpy(to + 4, bytes, block == 0 ? kIxHeaderRecord : kIxBlockSize);
+        to += kNewImage;
+    }
+    ixStatus st = saveBlocks(f, {}, &table);
+    if (st == kIxOk) st = flushLog(f);
+    if (st != kIxOk) return ixUndoFailed(f, st), st;
+    bool written = true;
+    for (const auto& [block, bytes] : olds) written = written && writeBlockAt(f->core->handle, block, bytes);
+    if (!written || (u.doneLength > 0 && !setLength(f->core->handle, u.doneLength)) ||
+        !qwsys::fileFlushData(f->core->handle)) {
+        f->systemError = qwsys::lastError();
+        return ixUndoFailed(f, kIxWriteFailed), kIxWriteFailed;
+    }
+    u.indexFlushed = true;
+    return kIxOk;
+}
+
+// The header read again as the index now holds it, and the log settled.
+ixStatus afterTakeBack(ixFile* f) {
     ixStatus st = ixReadHeader(f, f->core->header);
     if (st != kIxOk) return ixUndoFailed(f, st), st;
-    ixEncodeHeader(f->core->header, u.diskHeader);
+    ixEncodeHeader(f->core->header, f->core->undo.diskHeader);
     return ixUndoSettled(f);
+}
+
+}  // namespace
+
+ixStatus ixUndoChange(ixFile* f) {
+    if (f->core->undo.path.empty()) return kIxOk;
+    const ixStatus st = takeBackUnderWay(f);
+    return st != kIxOk ? st : afterTakeBack(f);
+}
+
+ixStatus ixUndoLastCommit(ixFile* f) {
+    if (f->core->undo.path.empty()) return kIxOk;
+    const bool underWay = f->core->undo.inChange;
+    ixStatus st = takeBackUnderWay(f);
+    // The segments of a change taken back would break the numbering of the
+    // change that follows them: the log begins again first.
+    if (st == kIxOk && underWay) st = ixUndoSettled(f);
+    if (st == kIxOk) st = revertDone(f);
+    return st != kIxOk ? st : afterTakeBack(f);
 }
 
 ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath, int* restored,
@@ -701,23 +880,11 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
     const qwsys::FileKind kind = qwsys::fileKind(logPath);
     if (kind == qwsys::FileKind::Missing) return kIxOk;
     std::vector<uint8_t> log;
-    if (kind == qwsys::FileKind::Other) {
-        // A pipe or a folder of the log's name is nothing the engine wrote,
-        // and reading it could wait for ever: the bank is not opened for
-        // writing beside it.
-        *systemError = qwsys::kErrNotAFile;
-        return kIxCannotOpen;
-    }
     // A link of the log's name is nothing the engine wrote either (it makes
     // its log a file of the bank's folder): it goes, and nothing is read
     // through it.
-    if (kind == qwsys::FileKind::Regular) {
-        const qwsys::ReadWhole read = qwsys::readWholeFile(logPath, log, int64_t(1) << 31, qwsys::kShareNone);
-        if (read != qwsys::ReadWhole::kOk) {
-            *systemError = qwsys::lastError();
-            return read == qwsys::ReadWhole::kCannotOpen ? kIxCannotOpen : kIxReadFailed;
-        }
-    }
+    const ixStatus read = readLogFile(logPath, kind, qwsys::kShareNone, log, systemError);
+    if (read != kIxOk) return read;
     const bool ofChanges = isLogOfChanges(log);
     const LoggedChanges logged = ofChanges ? loggedChanges(log) : LoggedChanges{};
     const RunningChange change = ofChanges ? RunningChange{} : runningChange(log);

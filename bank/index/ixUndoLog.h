@@ -79,6 +79,17 @@
 // that did not end (what the next open for writing writes in or takes back).
 bool ixUndoLogPending(std::string_view logPath);
 
+// A reading opening sees what the log at logPath holds for its file, as
+// the next open for writing would leave the file, and writes nothing (run
+// by ixOpen before it reads the header, when ixFile::readThroughLog is
+// set).  0 also when there is no log; -101 when the log is no regular
+// file or cannot be opened, -10 when it cannot be read.
+[[nodiscard]] ixStatus ixSeeLog(ixFile* f, std::string_view logPath);
+// count bytes at offset read from the file (got of them) as the view has
+// them: its blocks over the file's, zeros up to its length where the file
+// is shorter, nothing past it.  The bytes the view gives.
+uint32_t ixLogViewRead(ixFile* f, int64_t offset, uint8_t* bytes, uint32_t count, uint32_t got);
+
 // Keeps an undo log at logPath for the file, open for writing; the log is
 // made at the first block that needs saving.
 void ixKeepUndoLog(ixFile* f, std::string_view logPath);
@@ -100,6 +111,12 @@ void ixKeepUndoLog(ixFile* f, std::string_view logPath);
 // stopped go on.  When that fails, the file's writes stay stopped and the
 // next open takes the change back.  Without an undo log it does nothing.
 [[nodiscard]] ixStatus ixUndoChange(ixFile* f);
+
+// Takes back the change under way as ixUndoChange does, and then the change
+// the file's last flush committed (a later step of its command failed):
+// the old bytes of its blocks go in by a change of their own, committed and
+// flushed.  Nothing more when the log no longer holds that change.
+[[nodiscard]] ixStatus ixUndoLastCommit(ixFile* f);
 
 // Whether a failure stopped the file's writes for the rest of this opening.
 bool ixUndoStopped(const ixFile* f);
