@@ -8,7 +8,8 @@
 // before the kill.  Each state is opened for writing (which takes back a
 // change the undo log holds), must verify sound and hold the bank exactly
 // as before or as after the command; after the command reported success,
-// exactly as after.
+// exactly as after.  A reader of each state (which writes nothing) sees
+// the bank the open for writing leaves.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -250,13 +251,19 @@ protected:
         for (const auto& [name, file] : disk.names) qwtest::writeFile(replay.file(name), disk.bytes.at(file));
         const std::string at = replay.file(name + ".1");
         if (!std::filesystem::exists(at)) return "no data file";
+        // A reader sees what the next open leaves, but for the header,
+        // which only an open for writing matches to the chapters.
+        const std::string seen = canonical(at);
         {
             // The program's next open, which takes back what the log holds.
             QWqBank next(&host);
             if (next.open(at, QWbankOpen::Quiet)) next.close();
         }
         *problems = QWverifyBank(at);
-        return canonical(at);
+        const std::string found = canonical(at);
+        auto body = [](const std::string& c) { return c.substr(std::min(c.size(), c.find('\n'))); };
+        if (body(seen) != body(found)) problems->push_back("a reader sees another bank:\n" + seen);
+        return found;
     }
 
     // The bank at each point where a change of the command ended on the
