@@ -51,6 +51,8 @@ bool QWloadBankImage(std::string_view dataPath, QWbankImage& image, std::string*
     ixFile ix;
     static const ixKeyDesc kNoKeys[] = {{0, 0, nullptr}};
     std::string indexPath = QWbankFilePath(dataPath, "i");
+    // The index as its log leaves it, read without writing.
+    ix.readThroughLog = QWbankFilePath(dataPath, "j");
     ixStatus r = ixOpen(&ix, indexPath, 'D', kIxAccessRead, kNoKeys);
     if (r != kIxOk) {
         if (problem) *problem = "cannot open the index " + indexPath + " " + QWstatusNote(QWstatusWord::index(r));

@@ -187,16 +187,12 @@ bool QWqBank::open(std::string_view path, QWbankOpen how) {
         if (kept != 0) header_.highlightColor = kept;
     }
 
-    // A change of the index that a failed write or flush left half made is
-    // taken back before anything reads the index.  A reader cannot take it
-    // back: it never reads a bank as such a change left it.
+    // The changes the index's log holds are written into the index, and a
+    // change a failed write or flush left half made taken back, before
+    // anything reads the index.  A reader writes nothing: it reads the
+    // index as the log would leave it.
     if (!readOnly && !undoIndexChange()) return failOpen(status_);
-    if (readOnly && QWbankChangePending(dataPath_)) {
-        refusal_.file = QWbankFilePath(dataPath_, "j");
-        failOpen(QWstatusWord::bank(kBankChangePending));
-        finishOpen(how);
-        return false;
-    }
+    index_.readThroughLog = readOnly ? QWbankFilePath(dataPath_, "j") : std::string();
     if (!openIndex(readOnly ? kIxAccessRead : kIxAccessReadWrite)) {
         // Damage, a file the system refused and an index the disk could not
         // read are said as they are.

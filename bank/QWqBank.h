@@ -167,10 +167,11 @@ public:
     [[nodiscard]] bool flushDataFile();
     // A pass that stores many items runs as a batch (QWbankBatch.h): the
     // index keeps its changes and the data file goes unflushed until a
-    // checkpoint, which flushes the data file, then the index (behind its
-    // undo log, which reaches the disk first), then the header, so the
-    // disk holds either the bank as it was at the last checkpoint or as it
-    // is at this one, also after a power cut.  A data file that cannot be
+    // checkpoint, which flushes the data file, then the index's log with
+    // the change's new index blocks (which commits it; the index itself
+    // reaches the disk when the log grows long, and at the close), then the
+    // header, so the disk holds either the bank as it was at the last
+    // checkpoint or as it is at this one, also after a power cut.  A data file that cannot be
     // flushed takes the change back.  A body stored in a batch goes to new
     // blocks, and blocks freed in it (an item's old body among them) are
     // handed out again only after its next checkpoint: until then the
@@ -188,6 +189,11 @@ public:
     // whole when the command fails.
     [[nodiscard]] bool asOneChange(const std::function<bool()>& command);
     bool inBatch() const { return batchDepth_ > 0; }
+    // The index's log length past which a change's flush writes the log's
+    // changes into the index on the disk and begins the log again (a
+    // checkpoint; also made at the close), for this opening: 0 the
+    // default, 1 a checkpoint at every change.
+    void setIndexLogCheckpoint(int64_t bytes);
     // Adds n (may be negative) to the header's QuickTime count and writes it;
     // false (the status says why) when the header could not be written: the
     // caller reports it (QWreportWriteFailure).
@@ -620,6 +626,7 @@ private:
     // since its checkpoint.
     int batchDepth_ = 0;
     bool batchAbandoned_ = false;  // the outermost end takes the batch back
+    bool headerFailed_ = false;    // the header failed after the index committed the batch's change
     bool headerOwed_ = false;      // a header written in the batch, written after its index
     // The header as it stands, now; and the one a batch owes, then the data flushed.
     [[nodiscard]] bool writeHeaderNow();

@@ -30,11 +30,11 @@ QWstatusWord QWqBank::releaseHeldFrees() {
 
 namespace {
 
-// The index flushed by flushIndex, the data file's flush (flushData) going
-// along with the undo log's: both are on the disk before the index's first
-// write, so the index that reaches the disk points only at bytes already
-// there, and the disk waits for the two at once.  Data that did not get
-// there keeps the index from it, and its failure is the one reported.
+// The index flushed by flushIndex, the data file's flush (flushData) made
+// before the log's segment that commits the change is written: the log and
+// the index that reach the disk point only at bytes already there.  Data
+// that did not get there keeps the change from committing, and its failure
+// is the one reported.
 template <class FlushData, class FlushIndex>
 QWstatusWord flushAfterData(ixFile* index, FlushData flushData, FlushIndex flushIndex) {
     bool dataRan = false;
@@ -64,8 +64,9 @@ bool QWqBank::checkpointBatch() {
             [&] { return flushed = ixFlush(&index_); });
         if (!failure.failed()) failure = indexStatusWord(flushed);
     }
-    // The header follows the index it counts.
-    if (!failure.failed() && !writeOwedHeader()) failure = status_;
+    // The header follows the index it counts; when it fails, the change the
+    // index committed is taken back too.
+    if (!failure.failed() && !writeOwedHeader()) failure = status_, headerFailed_ = true;
     // The end of the batch takes back what did not reach the disk whole.
     if (failure.failed()) batchAbandoned_ = true;
     setStatus(failure.failed() ? failure : kept);
@@ -91,7 +92,7 @@ bool QWqBank::endBatch() {
     if (!failure.failed()) failure = indexStatusWord(finished);
     // The header follows the index it counts: a power cut between them
     // leaves it behind, and the next open matches it to the chapters.
-    if (!failure.failed() && !writeOwedHeader()) failure = status_;
+    if (!failure.failed() && !writeOwedHeader()) failure = status_, headerFailed_ = true;
     setStatus(failure.failed() ? failure : kept);
     // What did not reach the disk whole is taken back.
     if (failure.failed()) takeBackBatch();
@@ -126,10 +127,12 @@ void QWqBank::takeBackBatch() {
     headerOwed_ = false;
     // Blocks held for freeing still belong to the items the index keeps.
     heldFrees_.clear();
-    // The index as the batch (or its last checkpoint) found it; where the
-    // disk refuses even that, its writes stay stopped and the next open
-    // takes the change back from the undo log.
-    const ixStatus undone = ixUndoChange(&index_);
+    // The index as the batch (or its last checkpoint) found it: a change
+    // its log committed before the header failed goes too.  Where the disk
+    // refuses even that, its writes stay stopped and the next open brings
+    // the index to what the log holds.
+    const ixStatus undone = headerFailed_ ? ixUndoLastCommit(&index_) : ixUndoChange(&index_);
+    headerFailed_ = false;
     static_cast<void>(undone);  // the command's failure is the news
     batchIndex_.reset();        // nothing of the change is left to flush (a finished batch is gone already)
     static_cast<void>(flushDataFile());  // the command's failure is the news
@@ -153,3 +156,5 @@ bool QWqBank::asOneChange(const std::function<bool()>& command) {
     if (!done && status_.systemError != 0) return abandonBatch();
     return endBatch() && done;
 }
+
+void QWqBank::setIndexLogCheckpoint(int64_t bytes) { ixSetLogCheckpoint(&index_, bytes); }

@@ -1,25 +1,36 @@
-// What the bank's durable changes cost: the flush of the undo log before a
-// change first writes the index (made while the disk flushes the data file,
-// so the two cost about one wait), and of the folder when the log is made.
-// The change's end needs no flush of its own: the log's finishing segment
-// lets the next open tell a change that reached the index whole.  So a
-// command waits for (data and log) then index, where without the log it
-// waited for data then index.
+// What the bank's durable changes cost.  A change is committed by one
+// flush of the index's log (NAME.j), which holds the new index blocks it
+// leaves: the data file is flushed first (what the blocks point at is on
+// the disk before the commit is written), then the log.  The index itself
+// reaches the disk at a checkpoint of the log, when the log passes 512 KB
+// (and at the close): its flush, and the log's head marked so, flushed.
+// So a command waits for the data file, then the log, and now and then for
+// a checkpoint's two flushes.
 //
-// Each command is timed in interleaved pairs on the same bank: once as the
-// program runs it, once with the log's flushes skipped
-// (qwsys::fileFaults::skipFlushes(".j"), the program as it was before the
-// log was flushed); which of the two goes first alternates from pair to
-// pair.  The ratio is ours over the one without them, in wall time, since
-// the disk is what is measured: the median of the pairs' ratios is the
-// figure, the lowest and highest the spread.  Each pair also times one
-// flush alone (a 4 KB write and its fdatasync in the same folder),
-// flush_ms, to say what a flush costs on that disk at that moment.
+// The baseline is the same commands as the program ran before its log was
+// flushed: the log's flushes skipped (qwsys::fileFaults::skipFlushes(".j")),
+// and the index flushed at every change (a checkpoint at every change,
+// QWqBank::setIndexLogCheckpoint(1)), so it waits for the data file, then
+// the index.  It runs on a second bank, made as the first in the same
+// folder, so that neither side's checkpoints flush the other's index.  The
+// untimed steps that put our bank back make no checkpoint (their log
+// bytes count towards the next): every checkpoint falls in a timed
+// command, and more often than the commands alone would make them.
 //
-// The bank is made in QW_BENCH_DIR when set (the disk there is measured),
+// Each command is timed in interleaved pairs, once on each side; which of
+// the two goes first alternates from pair to pair.  The ratio is ours over
+// the baseline's, in wall time, since the disk is what is measured: the
+// median of the pairs' ratios is the figure, the lowest and highest the
+// spread, and mean_ratio the ratio of the two sides' total times (where
+// the checkpoints count in full).  Each pair also times one flush alone (a
+// 4 KB write and its fdatasync in the same folder), flush_ms, to say what
+// a flush costs on that disk at that moment.
+//
+// The banks are made in QW_BENCH_DIR when set (the disk there is measured),
 // else in the system's temporary folder (bench/benchBankFolder.h).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -39,35 +50,39 @@ constexpr int kChapters = 20;
 constexpr int kQuestions = 100;
 constexpr int kPairs = 41;
 
-// A bank of 20 chapters of 100 questions, open, removed at exit.
+// Two banks of 20 chapters of 100 questions, made alike, open, removed at
+// exit: ours, and the baseline's (its index checkpointed at every change).
 class Bank {
 public:
     static Bank& get() {
         static Bank bank;
         return bank;
     }
-    QWqBank& bank() { return *bank_; }
+    QWqBank& bank(bool baseline) { return *banks_[baseline ? 1 : 0]; }
+    const std::string& folder() const { return folder_.path; }
 
 private:
     Bank() {
-        std::string path = folder_.path + "/bank";
-        QWqBank maker(nullptr);
-        maker.setDefaults();
-        if (!maker.create(path)) std::abort();
-        bank_ = std::make_unique<QWqBank>(nullptr);
-        if (!bank_->open(path, QWbankOpen::Quiet) || !bank_->loadChapterList()) std::abort();
-        QWfillOptions options;
-        options.chapters = kChapters;
-        options.questions = kQuestions;
-        std::string problem;
-        if (!QWfillBank(*bank_, options, &problem)) std::abort();
+        for (int side = 0; side < 2; ++side) {
+            std::string path = folder_.path + (side == 0 ? "/bank" : "/base");
+            QWqBank maker(nullptr);
+            maker.setDefaults();
+            if (!maker.create(path)) std::abort();
+            banks_[side] = std::make_unique<QWqBank>(nullptr);
+            if (!banks_[side]->open(path, QWbankOpen::Quiet) || !banks_[side]->loadChapterList()) std::abort();
+            QWfillOptions options;
+            options.chapters = kChapters;
+            options.questions = kQuestions;
+            std::string problem;
+            if (!QWfillBank(*banks_[side], options, &problem)) std::abort();
+        }
+        banks_[1]->setIndexLogCheckpoint(1);
     }
-    ~Bank() { bank_.reset(); }
+    ~Bank() {
+        for (auto& bank : banks_) bank.reset();
+    }
     BenchBankFolder folder_{"qwbench-durable"};
-    std::unique_ptr<QWqBank> bank_;
-
-public:
-    const std::string& folder() const { return folder_.path; }
+    std::unique_ptr<QWqBank> banks_[2];
 };
 
 // Seconds for a 4 KB write and its flush, in a file of the bank's folder.
@@ -83,30 +98,39 @@ double oneFlush() {
     return benchWallNow() - start;
 }
 
-// Times the command with the log's flushes and without, in turn; `undo`
+// Times the command on our bank and on the baseline's, in turn; `undo`
 // (untimed) puts the bank back after each.
-void pairs(benchmark::State& state, const std::function<void(int)>& command, const std::function<void(int)>& undo) {
+using Command = std::function<void(QWqBank&, int)>;
+void pairs(benchmark::State& state, const Command& command, const Command& undo) {
     BenchPairs timed, flushAlone;
+    double total[2] = {};
     int round = 0;
     for (auto _ : state) {
         for (int i = 0; i < kPairs; ++i, ++round) {
             double seconds[2] = {};
-            for (int skipped = 0; skipped < 2; ++skipped) {
+            for (int second = 0; second < 2; ++second) {
                 // Which goes first alternates, so that neither always finds the disk busier.
-                const bool skip = (skipped == 0) == (round % 2 == 1);
-                qwsys::fileFaults::skipFlushes(skip ? ".j" : "");
+                const bool baseline = (second == 0) == (round % 2 == 1);
+                QWqBank& bank = Bank::get().bank(baseline);
+                qwsys::fileFaults::skipFlushes(baseline ? ".j" : "");
                 const double start = benchWallNow();
-                command(round * 2 + skipped);
-                seconds[skip ? 1 : 0] = benchWallNow() - start;
+                command(bank, round * 2 + second);
+                seconds[baseline ? 1 : 0] = benchWallNow() - start;
                 qwsys::fileFaults::skipFlushes("");
-                undo(round * 2 + skipped);
+                // Our log's checkpoints wait for the timed commands.
+                if (!baseline) bank.setIndexLogCheckpoint(INT64_MAX);
+                undo(bank, round * 2 + second);
+                if (!baseline) bank.setIndexLogCheckpoint(0);
             }
             timed.add(seconds[0], seconds[1]);
+            total[0] += seconds[0];
+            total[1] += seconds[1];
             const double flush = oneFlush();
             flushAlone.add(flush, flush);
         }
     }
     timed.report(state);
+    state.counters["mean_ratio"] = total[0] / total[1];
     state.counters["ms"] = timed.ours() * 1000;
     state.counters["ms_without"] = timed.theirs() * 1000;
     state.counters["flush_ms"] = flushAlone.ours() * 1000;
@@ -115,11 +139,10 @@ void pairs(benchmark::State& state, const std::function<void(int)>& command, con
 int questionOf(int n) { return 1 + n % kQuestions; }
 
 void BM_QuestionDelete(benchmark::State& state) {
-    QWqBank& bank = Bank::get().bank();
-    bank.readChapter(3);
+    for (bool baseline : {false, true}) Bank::get().bank(baseline).readChapter(3);
     pairs(
-        state, [&](int n) { if (!bank.deleteQuestion(questionOf(n))) std::abort(); },
-        [&](int n) {
+        state, [](QWqBank& bank, int n) { if (!bank.deleteQuestion(questionOf(n))) std::abort(); },
+        [](QWqBank& bank, int n) {
             std::mt19937 text(static_cast<uint32_t>(n));
             if (!QWstoreSampleQuestion(bank, questionOf(n), 1, 40, text, QWnumberUse::New)) std::abort();
         });
@@ -127,27 +150,25 @@ void BM_QuestionDelete(benchmark::State& state) {
 BENCHMARK(BM_QuestionDelete)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_QuestionStored(benchmark::State& state) {
-    QWqBank& bank = Bank::get().bank();
-    bank.readChapter(5);
+    for (bool baseline : {false, true}) Bank::get().bank(baseline).readChapter(5);
     pairs(
         state,
-        [&](int n) {
+        [](QWqBank& bank, int n) {
             std::mt19937 text(static_cast<uint32_t>(n));
             const int q = questionOf(n);
             if (!QWstoreSampleQuestion(bank, q, bank.questionEntry(q).type, 60, text, QWnumberUse::Existing))
                 std::abort();
         },
-        [](int) {});
+        [](QWqBank&, int) {});
 }
 BENCHMARK(BM_QuestionStored)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What Chapter > Import does to the bank it imports into: a new chapter and
 // its 50 questions stored in one batch.  The chapter goes again untimed.
 void BM_ChapterImported(benchmark::State& state) {
-    QWqBank& bank = Bank::get().bank();
     pairs(
         state,
-        [&](int n) {
+        [](QWqBank& bank, int n) {
             QWbankBatch batch(bank);
             const int position = bank.addChapter(900, "", "Imported");
             if (position < 0) std::abort();
@@ -157,7 +178,7 @@ void BM_ChapterImported(benchmark::State& state) {
                 if (!QWstoreSampleQuestion(bank, q, 1 + q % 4, 40, text, QWnumberUse::New)) std::abort();
             if (!batch.finish()) std::abort();
         },
-        [&](int) {
+        [](QWqBank& bank, int) {
             for (int c = 0; c < bank.chapterCount(); ++c) {
                 if (bank.chapters()[size_t(c)].number != 900) continue;
                 bank.readChapter(c);

@@ -40,6 +40,8 @@ void resetBlock(ixFile* f, std::string_view path) {
     f->core->currentTree = 0;
     f->key = nullptr;
     f->core->path = std::string(path);
+    f->core->logView.clear();
+    f->core->logViewLength = -1;
     f->core->steppedRecord = -1;
     f->core->headerDirty = false;
     f->core->grown = false;
@@ -268,7 +270,10 @@ ixStatus ixOpen(ixFile* f, std::string_view path, char mode, int access, const i
         dropHandle(f);
         return finish(f, st);
     }
-    st = ixReadHeader(f, f->core->header);
+    // A reader of a file its log has changes for sees them.
+    if (st == kIxOk && f->core->access == kIxAccessRead && !f->readThroughLog.empty())
+        st = ixSeeLog(f, f->readThroughLog);
+    if (st == kIxOk) st = ixReadHeader(f, f->core->header);
     if (st == kIxOk) {
         const ixHeader& h = f->core->header;
         // Numbers that would send the engine outside the file or into endless growth.
@@ -276,7 +281,7 @@ ixStatus ixOpen(ixFile* f, std::string_view path, char mode, int access, const i
             h.freeHead < -1 || h.freeHead >= h.highWater || h.root < 0 || h.root >= h.highWater)
             st = kIxDamaged;
         // A file shorter than its node count says was cut off.
-        int64_t size = qwsys::fileSize(f->core->handle);
+        int64_t size = f->core->logViewLength >= 0 ? f->core->logViewLength : qwsys::fileSize(f->core->handle);
         const int64_t whole = (int64_t(h.nodeCount) + 1) * kIxBlockSize;
         if (size >= 0 && size < whole) st = kIxDamaged;
         if (st == kIxOk && size > whole && f->core->access != kIxAccessRead) st = cutZeroTail(f, whole, size);
@@ -425,7 +430,9 @@ ixStatus ixFlush(ixFile* f) {
         if (st == kIxOk) st = ready;
         // A flush that did not reach the disk is no flush.  The one flush
         // pushes a grown file's size along with its bytes.
-        if (ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;
+        // A change committed in the log needs no flush of the index: the
+        // next open writes it again.
+        if (!ixUndoDefersIndexFlush(f) && ixFlushDisk(f) != kIxOk && st == kIxOk) st = kIxFileCallFailed;
         f->core->grown = false;
         if (st == kIxOk) st = ixSettleIfWhole(f);
         return st;

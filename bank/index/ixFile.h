@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "bank/index/ixStatus.h"
@@ -133,6 +134,10 @@ struct ixFile {
     // a new leaf loads up to readAhead of its siblings ahead of it.
     bool fastPath = false;
     int readAhead = 0;
+    // A log (bank/index/ixUndoLog.h) whose changes a reading open sees, as
+    // the next open for writing would leave the file, writing nothing.
+    // Unlike the options above it stays set from one open to the next.
+    std::string readThroughLog;
 
     // The engine's own state (bank/index/ixFileCore.h).
     std::unique_ptr<ixFileCore> core;

@@ -46,25 +46,30 @@ struct ixUndoState {
     std::string path;                   // empty: the file keeps no undo log
     qwsys::SysFile* handle = nullptr;   // made at the first block saved
     uint32_t change = 0;                // number of the change running, or of the last
-    bool running = false;               // the log's head says a change runs
-    int32_t images = 0;                 // blocks saved for it
-    int64_t end = 0;                    // where its next segment goes in the log
+    bool running = false;               // the log's head says it holds changes not yet in the flushed index
+    bool inChange = false;              // the change under way has segments in the log
+    int64_t changeAt = 0;               // where its first segment begins
+    int64_t commitAt = -1;              // where its commit segment begins, once written
+    // The change committed last, while its segments are still in the log's
+    // file: where they begin and end, its number, the file's length it found.
+    int64_t doneAt = 0;
+    int64_t doneEnd = 0;
+    uint32_t doneChange = 0;
+    int64_t doneLength = 0;
+    int32_t images = 0;                 // blocks saved since the log began
+    int64_t end = 0;                    // where the next segment goes in the log
+    int64_t allocated = 0;              // the log file's length
     bool unflushed = false;             // the log holds bytes not yet flushed
     bool folderOwed = false;            // the log was made: its folder is flushed with it
-    int64_t limit = 0;                  // blocks from here on held no tree when it began
+    bool indexFlushed = true;           // every write of the index since its last flush is on the disk
+    int64_t checkpointBytes = 0;        // a log this long is checkpointed (0: kIxLogCheckpointBytes)
+    int64_t limit = 0;                  // blocks from here on held no tree when the change began
     int64_t length = 0;                 // the file's bytes when it began, 0 when not known
     std::vector<uint64_t> saved;        // one bit a block: saved for it
     // Blocks not yet saved, as the file holds them, copied from the pool
     // when the change first dirtied their nodes: saving them reads nothing.
     std::unordered_map<int64_t, std::array<uint8_t, kIxBlockSize>> held;
     uint8_t diskHeader[kIxHeaderRecord] = {};  // the header record as the file holds it
-    // The check of each saved block's bytes as the change last wrote them;
-    // from the segment that finishes the change on, the checks it recorded
-    // (the bytes the change ends with), which its writes must match.
-    std::unordered_map<int64_t, uint64_t> newChecks;
-    bool finishing = false;             // that segment is written: the index flush ends the change
-    bool finishHolds = false;           // and every write since matched it
-    int64_t finishLength = 0;           // the file's bytes it recorded
     // Run with the log's flush before the next flush first writes the index
     // (ixUndoFlushAlong); empty once run.
     std::function<bool()> along;
@@ -109,6 +114,11 @@ struct ixFileCore {
     } heldLocks[22];
     ixJournalState journal;
     ixUndoState undo;
+    // A reading opening's view of its log (ixSeeLog): the blocks it holds
+    // for the file (of block 0 the header record), and the file's length
+    // as the log leaves it; -1 without a view.
+    std::unordered_map<int64_t, std::array<uint8_t, kIxBlockSize>> logView;
+    int64_t logViewLength = -1;
     qwsys::SysFile* handle = nullptr;
     uint64_t serialNumber = 0;   // tells this opening's pool buffers from any other's
     int cacheOpening = -1;       // the node cache's number for this opening's images (ixCache.cpp)

@@ -202,6 +202,8 @@ void markChecked(ixFileCore& core, int32_t n, int oneSize) {
 }
 
 MappedBlock mappedBlock(ixFile* f, int32_t n) {
+    // A reader's view of its log is read by calls (ixFileRead).
+    if (f->core->logViewLength >= 0) return {};
     uint64_t mapping = 0;
     const char* at = qwsys::fileMappedBytes(f->core->handle, nodeOffset(n), kIxBlockSize, &mapping);
     if (at == nullptr) return {};
@@ -312,7 +314,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
     // Most write-backs of a mapped file go here, without the call's checks.
     if (char* to = qwsys::fileMappedWrite(f->core->handle, nodeOffset(n), kIxBlockSize, mapping)) {
         ixEncodeNode(node, reinterpret_cast<uint8_t*>(to), big);
-        ixUndoWritten(f, nodeOffset(n), kIxBlockSize, to);
+        ixUndoIndexWritten(f);
         return kIxOk;
     }
     const BlockSource source{&node, big};
@@ -322,11 +324,7 @@ ixStatus writeBlock(ixFile* f, int32_t n, const ixNode& node, uint64_t* mapping)
         f->systemError = qwsys::lastError();
         return kIxWriteFailed;
     }
-    if (ixUndoTracksWrites(f)) {
-        uint8_t block[kIxBlockSize];
-        ixEncodeNode(node, block, big);
-        ixUndoWritten(f, nodeOffset(n), kIxBlockSize, block);
-    }
+    ixUndoIndexWritten(f);
     return kIxOk;
 }
 
@@ -940,6 +938,8 @@ ixStatus ixFlushDisk(ixFile* f) {
     if (!flushed) {
         f->systemError = qwsys::lastError();
         ixUndoFailed(f, kIxFileCallFailed);
+    } else {
+        ixUndoIndexFlushed(f);
     }
     if (mirrorWritten && !qwsys::fileFlushData(f->mirror->core->handle)) {
         if (flushed) f->systemError = qwsys::lastError();
@@ -955,6 +955,7 @@ ixStatus ixFileRead(ixFile* f, int64_t offset, void* buffer, uint32_t count) {
         f->systemError = qwsys::lastError();
         return kIxReadFailed;
     }
+    if (f->core->logViewLength >= 0) got = ixLogViewRead(f, offset, static_cast<uint8_t*>(buffer), count, got);
     return got < count ? kIxShortRead : kIxOk;
 }
 
@@ -972,7 +973,7 @@ ixStatus ixFileWrite(ixFile* f, int64_t offset, const void* buffer, uint32_t cou
         return kIxWriteFailed;
     }
     if (offset == 0 && count == kIxHeaderRecord) ixUndoHeaderWritten(f, static_cast<const uint8_t*>(buffer));
-    ixUndoWritten(f, offset, count, buffer);
+    ixUndoIndexWritten(f);
     // A mirror receives every byte the file does, at the same place.
     if (f->mirror != nullptr && f->mirror->core->handle != nullptr) {
         if (!qwsys::fileWriteAt(f->mirror->core->handle, offset, buffer, count, &written) || written < count) {

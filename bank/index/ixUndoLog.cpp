@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,10 +20,19 @@ namespace {
 // The log as this program writes it: a checked head, then segments.
 constexpr int kHeadSize = 32;
 constexpr int kSegmentHead = 16;
-constexpr uint8_t kHeadMagic[4] = {'I', 'X', 'U', 'J'};
+constexpr uint8_t kHeadMagic[4] = {'I', 'X', 'R', 'J'};
 constexpr uint8_t kSegmentMagic[4] = {'I', 'X', 'U', 'S'};
-// The segment that finishes a change: its images, then the checks of the
-// bytes every block the change wrote ends with, and the file's length.
+// The segment that commits a change: its old images, then the new image of
+// every block the change leaves, and the file's length after it.
+constexpr uint8_t kCommitMagic[4] = {'I', 'X', 'U', 'C'};
+// A commit taken back in this process before its change was reported done.
+constexpr uint8_t kCancelledMagic[4] = {'I', 'X', 'U', 'X'};
+constexpr int kCommitHead = 12;                   // uint32 count of new images, uint64 the file's bytes
+constexpr int kNewImage = 4 + kIxBlockSize;       // uint32 block number, the block
+// The log as the version before wrote it: head "IXUJ", segments "IXUS" and
+// a finishing segment "IXUF" (the checks of the bytes every block the
+// change wrote ends with, and the file's length).
+constexpr uint8_t kUndoHeadMagic[4] = {'I', 'X', 'U', 'J'};
 constexpr uint8_t kFinishMagic[4] = {'I', 'X', 'U', 'F'};
 constexpr int kFinishHead = 12;   // uint32 count of checks, uint64 the file's bytes
 constexpr int kFinishEntry = 12;  // uint32 block number, uint64 check
@@ -32,6 +42,8 @@ constexpr uint8_t kOldHeadMagic[4] = {'I', 'X', 'U', 'L'};
 constexpr int kImageHead = 16;
 constexpr int kImageSize = kImageHead + kIxBlockSize;
 constexpr uint8_t kImageMagic[4] = {'I', 'X', 'U', 'I'};
+// The steps in which the log's file grows.
+constexpr int64_t kLogGrowth = int64_t(64) << 10;
 // More images than a segment can hold is no segment.
 constexpr uint32_t kMostImages = uint32_t(1) << 20;
 
@@ -96,9 +108,11 @@ void encodeHead(uint8_t* head, uint32_t change, bool running, int64_t length) {
 }
 
 // A segment's check: over its head's numbers and the check of each image,
-// and a finishing segment's table (tableBytes of it after the images).
-uint32_t segmentCheck(const uint8_t* segment, uint32_t count, size_t tableBytes = 0) {
-    uint32_t h = fnv(kFnvStart, segment, 12);
+// and a finishing or commit segment's table (tableBytes of it after the
+// images).  A log of this program leaves the magic out (from = 4): a commit
+// taken back changes only that.
+uint32_t segmentCheck(const uint8_t* segment, uint32_t count, size_t tableBytes = 0, size_t from = 0) {
+    uint32_t h = fnv(kFnvStart, segment + from, 12 - from);
     for (uint32_t i = 0; i < count; ++i) h = fnv(h, segment + kSegmentHead + size_t(i) * kImageSize + 12, 4);
     return fnv(h, segment + kSegmentHead + size_t(count) * kImageSize, tableBytes);
 }
@@ -128,11 +142,24 @@ ixStatus writeLog(ixFile* f, int64_t offset, const uint8_t* bytes, uint32_t coun
         u.folderOwed = true;
     }
     u.unflushed = true;
+    // A write past the log's end takes zeros after it up to the next step
+    // of kLogGrowth: most flushes of the log then find its length as it was
+    // and flush only its bytes, not the file's length too.
+    const int64_t end = offset + int64_t(count);
+    std::vector<uint8_t> grown;
+    if (end > u.allocated) {
+        const int64_t to = (end + kLogGrowth - 1) / kLogGrowth * kLogGrowth;
+        grown.assign(bytes, bytes + count);
+        grown.resize(size_t(to - offset), 0);
+        bytes = grown.data();
+        count = uint32_t(grown.size());
+    }
     uint32_t written = 0;
     if (!qwsys::fileWriteAt(u.handle, offset, bytes, count, &written) || written < count) {
         f->systemError = qwsys::lastError();
         return kIxWriteFailed;
     }
+    u.allocated = std::max(u.allocated, offset + int64_t(count));
     return kIxOk;
 }
 
@@ -179,14 +206,18 @@ ixStatus blockBytes(ixFile* f, int64_t block, uint8_t* to) {
 }
 
 // The blocks into the log as one segment, after the segments already
-// there, in one write; the first segment of a change goes with the head
-// that starts it.  Nothing is flushed here (flushLog).
-ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks, const Finish* finish = nullptr) {
+// there, in one write; the first segment of a log goes with the head that
+// starts it.  With `commit` (its table: the new images and the length) the
+// segment commits the change.  Nothing is flushed here (flushLog).
+ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks, const std::vector<uint8_t>* commit = nullptr) {
     ixUndoState& u = f->core->undo;
-    if (blocks.empty() && finish == nullptr) return kIxOk;
-    const uint32_t change = u.running ? u.change : u.change + 1;
-    const size_t head = u.running ? 0 : kHeadSize;
-    const size_t table = finish == nullptr ? 0 : kFinishHead + finish->checks.size() * kFinishEntry;
+    if (blocks.empty() && commit == nullptr) return kIxOk;
+    const bool newLog = !u.running;
+    const uint32_t change = u.inChange ? u.change : u.change + 1;
+    // A new log is written over the segments of the change committed last.
+    if (newLog) u.doneEnd = u.doneAt;
+    const size_t head = newLog ? kHeadSize : 0;
+    const size_t table = commit == nullptr ? 0 : commit->size();
     std::vector<uint8_t> bytes(head + kSegmentHead + blocks.size() * kImageSize + table, 0);
     uint8_t* segment = bytes.data() + head;
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -198,30 +229,25 @@ ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks, const Finish*
         put32(image + 8, uint32_t(blocks[i]));
         put32(image + 12, checkOf(change, int32_t(blocks[i]), image + kImageHead));
     }
-    if (finish != nullptr) {
-        uint8_t* at = segment + kSegmentHead + blocks.size() * kImageSize;
-        put32(at, uint32_t(finish->checks.size()));
-        put64(at + 4, uint64_t(finish->length));
-        at += kFinishHead;
-        for (const auto& [block, check] : finish->checks) {
-            put32(at, uint32_t(block));
-            put64(at + 4, check);
-            at += kFinishEntry;
-        }
-    }
-    std::memcpy(segment, finish != nullptr ? kFinishMagic : kSegmentMagic, 4);
+    if (commit != nullptr) std::memcpy(segment + kSegmentHead + blocks.size() * kImageSize, commit->data(), table);
+    std::memcpy(segment, commit != nullptr ? kCommitMagic : kSegmentMagic, 4);
     put32(segment + 4, change);
     put32(segment + 8, uint32_t(blocks.size()));
-    put32(segment + 12, segmentCheck(segment, uint32_t(blocks.size()), table));
-    if (!u.running) encodeHead(bytes.data(), change, true, u.length);
-    const int64_t at = u.running ? u.end : 0;
+    put32(segment + 12, segmentCheck(segment, uint32_t(blocks.size()), table, 4));
+    if (newLog) encodeHead(bytes.data(), change, true, u.length);
+    const int64_t at = newLog ? 0 : u.end;
     ixStatus st = writeLog(f, at, bytes.data(), uint32_t(bytes.size()));
     if (st != kIxOk) return st;
-    if (!u.running) {
-        u.change = change;
+    if (newLog) {
         u.running = true;
         u.images = 0;
     }
+    if (!u.inChange) {
+        u.change = change;
+        u.inChange = true;
+        u.changeAt = at + int64_t(head);
+    }
+    if (commit != nullptr) u.commitAt = at + int64_t(head);
     u.end = at + int64_t(bytes.size());
     u.images += int32_t(blocks.size());
     for (int64_t block : blocks) {
@@ -231,21 +257,28 @@ ixStatus saveBlocks(ixFile* f, const std::vector<int64_t>& blocks, const Finish*
     return kIxOk;
 }
 
-// The change is over: nothing saved, every block of the tree may be saved.
+// The change under way is over (committed, or the log begun again): nothing
+// saved for the next, every block of the tree may be saved.
+void nextChange(ixFile* f) {
+    ixUndoState& u = f->core->undo;
+    u.inChange = false;
+    u.changeAt = u.end;
+    u.commitAt = -1;
+    u.saved.clear();
+    u.held.clear();
+    u.limit = int64_t(f->core->header.highWater) + 1;
+    // The file's length now is the one a take-back of the next change returns to.
+    const int64_t size = qwsys::fileSize(f->core->handle);
+    u.length = size > 0 ? size : 0;
+}
+
+// The index holds every change of the log on the disk: the log begins again.
 void startAfresh(ixFile* f) {
     ixUndoState& u = f->core->undo;
     u.running = false;
     u.images = 0;
     u.end = 0;
-    u.saved.clear();
-    u.held.clear();
-    u.newChecks.clear();
-    u.finishing = false;
-    u.finishHolds = false;
-    u.limit = int64_t(f->core->header.highWater) + 1;
-    // The file is whole: its length now is the one a take-back returns to.
-    const int64_t size = qwsys::fileSize(f->core->handle);
-    u.length = size > 0 ? size : 0;
+    nextChange(f);
 }
 
 // What a log's bytes hold of the change they say runs: its images, and the
@@ -334,28 +367,128 @@ RunningChange runningOldLog(const std::vector<uint8_t>& log, bool endedToo) {
 // head says: a head marked ended whose flush then failed still has images
 // to give back.
 RunningChange runningChange(const std::vector<uint8_t>& log, bool endedToo = false) {
-    if (log.size() >= size_t(kHeadSize) && std::memcmp(log.data(), kHeadMagic, 4) == 0)
+    if (log.size() >= size_t(kHeadSize) && std::memcmp(log.data(), kUndoHeadMagic, 4) == 0)
         return runningSegments(log, endedToo);
     if (log.size() >= size_t(kOldHeadSize) && std::memcmp(log.data(), kOldHeadMagic, 4) == 0)
         return runningOldLog(log, endedToo);
     return {};
 }
 
-// The saved blocks back into the index, last first, what the change added
-// past the file's end (length, when known) cut off, and the index flushed.
-bool writeImagesBack(qwsys::FileHandle index, const std::vector<const uint8_t*>& images, int64_t length) {
-    for (auto it = images.rbegin(); it != images.rend(); ++it) {
-        uint32_t written = 0;
-        const int64_t at = int64_t(get32(*it + 8)) * kIxBlockSize;
-        // Of block 0 only the header record is ever written.
-        const uint32_t count = at == 0 ? kIxHeaderRecord : kIxBlockSize;
-        if (!qwsys::fileWriteAt(index, at, *it + kImageHead, count, &written) || written < count) return false;
+// What a log of this program holds: the changes it committed, oldest
+// first (the new image of each block a change left, and the file's length
+// after it), and the old images of the change after them that did not
+// commit, which is taken back.
+struct LoggedChanges {
+    struct Commit {
+        std::vector<const uint8_t*> images;  // uint32 block number, then the block
+        int64_t length = 0;
+    };
+    std::vector<Commit> commits;
+    std::vector<const uint8_t*> undo;
+    int64_t undoLength = 0;  // the file's bytes when that change began; 0: not known
+};
+
+// The segments from `at` on: the first of change `change`, the segments of
+// each change after its predecessor's commit, up to the first that is not
+// whole or does not follow on.  A segment reaches the disk before any
+// write of the index it protects or commits, so one that did not was
+// followed by none of its writes.
+void readSegments(const uint8_t* at, const uint8_t* end, uint32_t change, LoggedChanges& logged) {
+    bool committed = false;
+    while (end - at >= kSegmentHead) {
+        const uint8_t* segment = at;
+        const uint32_t number = get32(segment + 4);
+        const uint32_t count = get32(segment + 8);
+        const bool undo = std::memcmp(segment, kSegmentMagic, 4) == 0;
+        const bool commit = std::memcmp(segment, kCommitMagic, 4) == 0;
+        if ((!undo && !commit && std::memcmp(segment, kCancelledMagic, 4) != 0) ||
+            number != (committed ? change + 1 : change) || (count == 0 && undo) || count > kMostImages ||
+            size_t(end - at - kSegmentHead) / kImageSize < count)
+            break;
+        const uint8_t* table = segment + kSegmentHead + size_t(count) * kImageSize;
+        size_t tableBytes = 0;
+        uint32_t news = 0;
+        if (!undo) {
+            if (end - table < kCommitHead) break;
+            news = get32(table);
+            if (news > kMostImages || size_t(end - table - kCommitHead) / kNewImage < news) break;
+            tableBytes = kCommitHead + size_t(news) * kNewImage;
+        }
+        if (get32(segment + 12) != segmentCheck(segment, count, tableBytes, 4)) break;
+        bool whole = true;
+        for (uint32_t i = 0; i < count && whole; ++i)
+            whole = imageChecks(segment + kSegmentHead + size_t(i) * kImageSize, number);
+        if (!whole) break;
+        if (committed) {
+            change = number;
+            committed = false;
+        }
+        if (commit) {
+            LoggedChanges::Commit c;
+            c.length = int64_t(get64(table + 4));
+            for (uint32_t i = 0; i < news; ++i) c.images.push_back(table + kCommitHead + size_t(i) * kNewImage);
+            logged.undoLength = c.length;
+            logged.commits.push_back(std::move(c));
+            logged.undo.clear();
+            committed = true;
+        } else {
+            for (uint32_t i = 0; i < count; ++i) logged.undo.push_back(segment + kSegmentHead + size_t(i) * kImageSize);
+        }
+        at = table + tableBytes;
     }
+}
+
+// A log of this program whose head checks and says it holds changes.
+LoggedChanges loggedChanges(const std::vector<uint8_t>& log) {
+    LoggedChanges logged;
+    const uint8_t* head = log.data();
+    if (log.size() < size_t(kHeadSize) || std::memcmp(head, kHeadMagic, 4) != 0 || get32(head + 8) != 1 ||
+        get32(head + kHeadSize - 4) != fnv(kFnvStart, head, kHeadSize - 4))
+        return logged;
+    logged.undoLength = int64_t(get32(head + 12)) * kIxBlockSize;
+    readSegments(head + kHeadSize, head + log.size(), get32(head + 4), logged);
+    return logged;
+}
+
+bool isLogOfChanges(const std::vector<uint8_t>& log) {
+    return log.size() >= 4 && std::memcmp(log.data(), kHeadMagic, 4) == 0;
+}
+
+// A block's bytes into the index; of block 0 only the header record.
+bool writeBlockAt(qwsys::FileHandle index, int64_t block, const uint8_t* bytes) {
+    const uint32_t count = block == 0 ? kIxHeaderRecord : kIxBlockSize;
+    uint32_t written = 0;
+    return qwsys::fileWriteAt(index, block * kIxBlockSize, bytes, count, &written) && written == count;
+}
+
+// The file's length made `length` (longer with zeros, or cut).
+bool setLength(qwsys::FileHandle index, int64_t length) {
+    return qwsys::fileSeek(index, length, qwsys::kSeekBegin) >= 0 && qwsys::fileSetEnd(index);
+}
+
+// The saved blocks back into the index, last first, what the change added
+// past the file's end (length, when known) cut off, and the index flushed
+// (when anything was written, or always with `flush`).
+bool writeImagesBack(qwsys::FileHandle index, const std::vector<const uint8_t*>& images, int64_t length,
+                     bool flush = false) {
+    for (auto it = images.rbegin(); it != images.rend(); ++it)
+        if (!writeBlockAt(index, int64_t(get32(*it + 8)), *it + kImageHead)) return false;
     const int64_t size = length > 0 ? qwsys::fileSize(index) : 0;
     if (size < 0) return false;
     const bool cut = size > length;
-    if (cut && (qwsys::fileSeek(index, length, qwsys::kSeekBegin) < 0 || !qwsys::fileSetEnd(index))) return false;
-    return (images.empty() && !cut) || qwsys::fileFlushData(index);
+    if (cut && !setLength(index, length)) return false;
+    return (images.empty() && !cut && !flush) || qwsys::fileFlushData(index);
+}
+
+// The committed changes into the index, oldest first, at the length the
+// last left; then the change that did not commit taken back; the index
+// flushed.  Writing them all again after a crash here is harmless.
+bool applyLogged(qwsys::FileHandle index, const LoggedChanges& logged) {
+    for (const LoggedChanges::Commit& c : logged.commits)
+        for (const uint8_t* image : c.images)
+            if (!writeBlockAt(index, int64_t(get32(image)), image + 4)) return false;
+    if (!logged.commits.empty() && !setLength(index, logged.commits.back().length)) return false;
+    return writeImagesBack(index, logged.undo, logged.undo.empty() ? 0 : logged.undoLength, true);
 }
 
 // Whether the index holds every block as the finished change left it, at
@@ -375,12 +508,101 @@ bool finishedOnDisk(qwsys::FileHandle index, const Finish& finish) {
     return true;
 }
 
+// The log's bytes (none from a link of its name); a pipe or a folder of
+// the log's name is nothing the engine wrote, and reading it could wait for
+// ever: the bank is not opened beside it.
+ixStatus readLogFile(std::string_view logPath, qwsys::FileKind kind, unsigned share, std::vector<uint8_t>& log,
+                     uint32_t* systemError) {
+    if (kind == qwsys::FileKind::Other) {
+        *systemError = qwsys::kErrNotAFile;
+        return kIxCannotOpen;
+    }
+    if (kind != qwsys::FileKind::Regular) return kIxOk;
+    const qwsys::ReadWhole read = qwsys::readWholeFile(logPath, log, int64_t(1) << 31, share);
+    if (read == qwsys::ReadWhole::kOk) return kIxOk;
+    *systemError = qwsys::lastError();
+    return read == qwsys::ReadWhole::kCannotOpen ? kIxCannotOpen : kIxReadFailed;
+}
+
+// A block of the view: of block 0 the header record over the file's bytes.
+void viewBlock(ixFileCore& core, int64_t block, const uint8_t* bytes) {
+    std::array<uint8_t, kIxBlockSize>& to = core.logView[block];
+    std::memcpy(to.data(), bytes, block == 0 ? kIxHeaderRecord : kIxBlockSize);
+}
+
 }  // namespace
+
+ixStatus ixSeeLog(ixFile* f, std::string_view logPath) {
+    ixFileCore& core = *f->core;
+    core.logView.clear();
+    core.logViewLength = -1;
+    const qwsys::FileKind kind = qwsys::fileKind(logPath);
+    if (kind == qwsys::FileKind::Missing || kind == qwsys::FileKind::Link) return kIxOk;
+    std::vector<uint8_t> log;
+    const ixStatus read = readLogFile(logPath, kind, qwsys::kShareRead, log, &f->systemError);
+    if (read != kIxOk) return read;
+    int64_t length = qwsys::fileSize(core.handle);
+    if (length < 0) {
+        f->systemError = qwsys::lastError();
+        return kIxReadFailed;
+    }
+    // What the next open for writing would write, in its order: a later
+    // image of a block over an earlier one, old images last first.
+    std::vector<const uint8_t*> undo;
+    int64_t undoLength = 0;
+    if (isLogOfChanges(log)) {
+        const LoggedChanges logged = loggedChanges(log);
+        for (const LoggedChanges::Commit& c : logged.commits)
+            for (const uint8_t* image : c.images) viewBlock(core, int64_t(get32(image)), image + 4);
+        if (!logged.commits.empty()) length = logged.commits.back().length;
+        undo = logged.undo;
+        undoLength = logged.undoLength;
+    } else {
+        const RunningChange change = runningChange(log);
+        if (!change.finished || !finishedOnDisk(core.handle, *change.finished)) {
+            undo = change.images;
+            undoLength = change.length;
+        }
+    }
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) viewBlock(core, int64_t(get32(*it + 8)), *it + kImageHead);
+    if (!undo.empty() && undoLength > 0) length = std::min(length, undoLength);
+    // The header record of the view's block 0 goes over the file's block 0.
+    if (core.logView.contains(0)) {
+        std::array<uint8_t, kIxBlockSize> whole{};
+        uint32_t got = 0;
+        if (!qwsys::fileReadAt(core.handle, 0, whole.data(), kIxBlockSize, &got)) {
+            f->systemError = qwsys::lastError();
+            return kIxReadFailed;
+        }
+        std::memcpy(whole.data(), core.logView[0].data(), kIxHeaderRecord);
+        core.logView[0] = whole;
+    }
+    core.logViewLength = length;
+    return kIxOk;
+}
+
+uint32_t ixLogViewRead(ixFile* f, int64_t offset, uint8_t* bytes, uint32_t count, uint32_t got) {
+    const ixFileCore& core = *f->core;
+    const int64_t end = std::min(offset + int64_t(count), std::max(core.logViewLength, offset));
+    if (offset + int64_t(got) < end) std::memset(bytes + got, 0, size_t(end - offset - int64_t(got)));
+    for (int64_t block = offset / kIxBlockSize; block * kIxBlockSize < end; ++block) {
+        const auto seen = core.logView.find(block);
+        if (seen == core.logView.end()) continue;
+        const int64_t from = std::max(offset, block * kIxBlockSize);
+        const int64_t to = std::min(end, (block + 1) * kIxBlockSize);
+        std::memcpy(bytes + (from - offset), seen->second.data() + (from - block * kIxBlockSize), size_t(to - from));
+    }
+    return uint32_t(end - offset);
+}
 
 bool ixUndoLogPending(std::string_view logPath) {
     if (qwsys::fileKind(logPath) != qwsys::FileKind::Regular) return false;
     std::vector<uint8_t> log;
     if (qwsys::readWholeFile(logPath, log, int64_t(1) << 31, qwsys::kShareRead) != qwsys::ReadWhole::kOk) return true;
+    if (isLogOfChanges(log)) {
+        const LoggedChanges logged = loggedChanges(log);
+        return !logged.commits.empty() || !logged.undo.empty();
+    }
     const RunningChange change = runningChange(log);
     return !change.images.empty() || change.length > 0;
 }
@@ -470,21 +692,48 @@ ixStatus ixUndoSettled(ixFile* f) {
     ixUndoState& u = f->core->undo;
     if (u.path.empty()) return kIxOk;
     if (u.stopped != kIxOk) return ixUndoStoppedStatus(f);
-    if (u.running) {
+    if (!u.running) {
+        nextChange(f);
+        return kIxOk;
+    }
+    // The change committed now stays known until the log is written over.
+    if (u.inChange && u.commitAt >= 0 && !u.unflushed) {
+        u.doneAt = u.changeAt;
+        u.doneEnd = u.end;
+        u.doneChange = u.change;
+        u.doneLength = u.length;
+    }
+    if (u.indexFlushed) {
+        // Every change of the log is in the index on the disk: the head
+        // says so before the log begins again, so that a power cut never
+        // leaves its old changes to be written over newer ones.
         uint8_t head[kHeadSize];
         encodeHead(head, u.change, false, u.length);
-        // A log that cannot say so keeps its change: the next open undoes
-        // it.  The end is on the disk before the change is called done:
-        // after a finishing segment whose checks all the writes matched,
-        // the index's flush put it there (the next open finds the change
-        // whole); else the head's flush does.
         ixStatus st = writeLog(f, 0, head, kHeadSize);
-        if (st == kIxOk && !(u.finishing && u.finishHolds)) st = flushLog(f);
+        if (st == kIxOk) st = flushLog(f);
         if (st != kIxOk) return ixUndoFailed(f, st), st;
+        startAfresh(f);
+        return kIxOk;
     }
-    startAfresh(f);
+    // A change whose commit is on the disk is done; its blocks reach the
+    // index's disk at a later flush (ixUndoDefersIndexFlush).  One that
+    // wrote the index without committing stays running for the next open.
+    if (u.inChange && u.commitAt >= 0 && !u.unflushed) nextChange(f);
     return kIxOk;
 }
+
+bool ixUndoDefersIndexFlush(const ixFile* f) {
+    const ixUndoState& u = f->core->undo;
+    const int64_t most = u.checkpointBytes > 0 ? u.checkpointBytes : kIxLogCheckpointBytes;
+    return !u.path.empty() && u.stopped == kIxOk && u.running && !u.unflushed && (!u.inChange || u.commitAt >= 0) &&
+           u.end < most;
+}
+
+void ixSetLogCheckpoint(ixFile* f, int64_t bytes) { f->core->undo.checkpointBytes = bytes; }
+
+void ixUndoIndexFlushed(ixFile* f) { f->core->undo.indexFlushed = true; }
+
+void ixUndoIndexWritten(ixFile* f) { f->core->undo.indexFlushed = false; }
 
 void ixUndoClose(ixFile* f, bool whole) {
     ixUndoState& u = f->core->undo;
@@ -496,9 +745,12 @@ void ixUndoClose(ixFile* f, bool whole) {
     u = ixUndoState{};
 }
 
-ixStatus ixUndoChange(ixFile* f) {
+namespace {
+
+// Takes the change under way back out of the index (what ixUndoChange
+// says), up to the index's flush, without settling.
+ixStatus takeBackUnderWay(ixFile* f) {
     ixUndoState& u = f->core->undo;
-    if (u.path.empty()) return kIxOk;
     // What the pool and the cache hold of the change goes unwritten.
     ixForgetFile(f);
     ixResetCursors(f);
@@ -506,28 +758,118 @@ ixStatus ixUndoChange(ixFile* f) {
     f->core->grown = false;
     // Writes a failure stopped may go again if the disk is back.
     u.stopped = kIxOk;
-    // The take-back's end is flushed: its log does not tell it finished.
-    u.finishing = false;
     std::vector<uint8_t> log;
-    RunningChange change;
-    if (u.running) {
-        log.resize(size_t(u.end));
+    LoggedChanges change;
+    const bool underWay = u.inChange;
+    if (underWay) {
+        // A commit of the change the command now takes back is cancelled
+        // first: the next open takes the change back too.
+        if (u.commitAt >= 0) {
+            ixStatus st = writeLog(f, u.commitAt, kCancelledMagic, 4);
+            if (st == kIxOk) st = flushLog(f);
+            if (st != kIxOk) return ixUndoFailed(f, st), st;
+            u.commitAt = -1;
+        }
+        log.resize(size_t(u.end - u.changeAt));
         uint32_t got = 0;
-        if (!qwsys::fileReadAt(u.handle, 0, log.data(), uint32_t(log.size()), &got) || got < log.size()) {
+        if (!qwsys::fileReadAt(u.handle, u.changeAt, log.data(), uint32_t(log.size()), &got) || got < log.size()) {
             f->systemError = qwsys::lastError();
             return ixUndoFailed(f, kIxReadFailed), kIxReadFailed;
         }
-        change = runningChange(log, true);
+        readSegments(log.data(), log.data() + log.size(), u.change, change);
     }
-    // The length the change found is known here to the byte.
-    if (!writeImagesBack(f->core->handle, change.images, u.length)) {
+    // The length the change found is known here to the byte.  The index's
+    // flush after a change taken back makes the changes committed before
+    // it lasting too, and the log then begins again.
+    const bool flush = u.running && underWay;
+    if (!writeImagesBack(f->core->handle, change.undo, u.length, flush)) {
         f->systemError = qwsys::lastError();
         return ixUndoFailed(f, kIxWriteFailed), kIxWriteFailed;
     }
+    if (flush) u.indexFlushed = true;
+    return kIxOk;
+}
+
+// Takes the change committed last back by a change of its own: the old
+// bytes of every block it wrote committed as new ones, at the length it
+// found, then written into the index and flushed.
+ixStatus revertDone(ixFile* f) {
+    ixUndoState& u = f->core->undo;
+    if (u.doneEnd <= u.doneAt) return kIxOk;
+    std::vector<uint8_t> log(size_t(u.doneEnd - u.doneAt));
+    uint32_t got = 0;
+    if (!qwsys::fileReadAt(u.handle, u.doneAt, log.data(), uint32_t(log.size()), &got) || got < log.size()) {
+        f->systemError = qwsys::lastError();
+        return ixUndoFailed(f, kIxReadFailed), kIxReadFailed;
+    }
+    u.doneEnd = u.doneAt;
+    // Each block's oldest image: the bytes the change found.
+    std::map<int64_t, const uint8_t*> olds;
+    for (size_t at = 0; at + kSegmentHead <= log.size();) {
+        const uint8_t* segment = log.data() + at;
+        const uint32_t count = get32(segment + 8);
+        const bool undo = std::memcmp(segment, kSegmentMagic, 4) == 0;
+        if (get32(segment + 4) != u.doneChange || count > kMostImages ||
+            (log.size() - at - kSegmentHead) / kImageSize < count)
+            break;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* image = segment + kSegmentHead + size_t(i) * kImageSize;
+            olds.try_emplace(int64_t(get32(image + 8)), image + kImageHead);
+        }
+        at += kSegmentHead + size_t(count) * kImageSize;
+        if (!undo) {
+            if (log.size() - at < size_t(kCommitHead)) break;
+            at += kCommitHead + size_t(get32(log.data() + at)) * kNewImage;
+        }
+    }
+    std::vector<uint8_t> table(kCommitHead + olds.size() * kNewImage, 0);
+    put32(table.data(), uint32_t(olds.size()));
+    put64(table.data() + 4, uint64_t(u.doneLength));
+    uint8_t* to = table.data() + kCommitHead;
+    for (const auto& [block, bytes] : olds) {
+        put32(to, uint32_t(block));
+        std::memcpy(to + 4, bytes, block == 0 ? kIxHeaderRecord : kIxBlockSize);
+        to += kNewImage;
+    }
+    ixStatus st = saveBlocks(f, {}, &table);
+    if (st == kIxOk) st = flushLog(f);
+    if (st != kIxOk) return ixUndoFailed(f, st), st;
+    bool written = true;
+    for (const auto& [block, bytes] : olds) written = written && writeBlockAt(f->core->handle, block, bytes);
+    if (!written || (u.doneLength > 0 && !setLength(f->core->handle, u.doneLength)) ||
+        !qwsys::fileFlushData(f->core->handle)) {
+        f->systemError = qwsys::lastError();
+        return ixUndoFailed(f, kIxWriteFailed), kIxWriteFailed;
+    }
+    u.indexFlushed = true;
+    return kIxOk;
+}
+
+// The header read again as the index now holds it, and the log settled.
+ixStatus afterTakeBack(ixFile* f) {
     ixStatus st = ixReadHeader(f, f->core->header);
     if (st != kIxOk) return ixUndoFailed(f, st), st;
-    ixEncodeHeader(f->core->header, u.diskHeader);
+    ixEncodeHeader(f->core->header, f->core->undo.diskHeader);
     return ixUndoSettled(f);
+}
+
+}  // namespace
+
+ixStatus ixUndoChange(ixFile* f) {
+    if (f->core->undo.path.empty()) return kIxOk;
+    const ixStatus st = takeBackUnderWay(f);
+    return st != kIxOk ? st : afterTakeBack(f);
+}
+
+ixStatus ixUndoLastCommit(ixFile* f) {
+    if (f->core->undo.path.empty()) return kIxOk;
+    const bool underWay = f->core->undo.inChange;
+    ixStatus st = takeBackUnderWay(f);
+    // The segments of a change taken back would break the numbering of the
+    // change that follows them: the log begins again first.
+    if (st == kIxOk && underWay) st = ixUndoSettled(f);
+    if (st == kIxOk) st = revertDone(f);
+    return st != kIxOk ? st : afterTakeBack(f);
 }
 
 ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath, int* restored,
@@ -538,46 +880,39 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
     const qwsys::FileKind kind = qwsys::fileKind(logPath);
     if (kind == qwsys::FileKind::Missing) return kIxOk;
     std::vector<uint8_t> log;
-    if (kind == qwsys::FileKind::Other) {
-        // A pipe or a folder of the log's name is nothing the engine wrote,
-        // and reading it could wait for ever: the bank is not opened for
-        // writing beside it.
-        *systemError = qwsys::kErrNotAFile;
-        return kIxCannotOpen;
-    }
     // A link of the log's name is nothing the engine wrote either (it makes
     // its log a file of the bank's folder): it goes, and nothing is read
     // through it.
-    if (kind == qwsys::FileKind::Regular) {
-        const qwsys::ReadWhole read = qwsys::readWholeFile(logPath, log, int64_t(1) << 31, qwsys::kShareNone);
-        if (read != qwsys::ReadWhole::kOk) {
-            *systemError = qwsys::lastError();
-            return read == qwsys::ReadWhole::kCannotOpen ? kIxCannotOpen : kIxReadFailed;
-        }
-    }
-    const RunningChange change = runningChange(log);
-    if (!change.images.empty() || change.length > 0) {
+    const ixStatus read = readLogFile(logPath, kind, qwsys::kShareNone, log, systemError);
+    if (read != kIxOk) return read;
+    const bool ofChanges = isLogOfChanges(log);
+    const LoggedChanges logged = ofChanges ? loggedChanges(log) : LoggedChanges{};
+    const RunningChange change = ofChanges ? RunningChange{} : runningChange(log);
+    if (!logged.commits.empty() || !logged.undo.empty() || !change.images.empty() || change.length > 0) {
         qwsys::FileHandle index = qwsys::fileOpenExisting(indexPath, qwsys::kAccessReadWrite, qwsys::kShareNone);
         if (index == nullptr) {
             *systemError = qwsys::lastError();
             return kIxCannotOpen;
         }
-        // A change that reached the index whole stays; what a killed
-        // process left of it in the system's cache goes to the disk before
-        // the log goes.
+        // A log of the version before: a change that reached the index
+        // whole stays; what a killed process left of it in the system's
+        // cache goes to the disk before the log goes.
         const bool finished = change.finished && finishedOnDisk(index, *change.finished);
-        ixStatus st = kIxOk;
-        if (finished ? !qwsys::fileFlushData(index) : !writeImagesBack(index, change.images, change.length))
-            st = kIxWriteFailed;
+        bool written = true;
+        if (ofChanges) written = applyLogged(index, logged);
+        else if (finished) written = qwsys::fileFlushData(index);
+        else written = writeImagesBack(index, change.images, change.length);
+        ixStatus st = written ? kIxOk : kIxWriteFailed;
         if (st != kIxOk) *systemError = qwsys::lastError();
         const bool closed = qwsys::fileClose(index);
         if (st == kIxOk && !closed) {
             *systemError = qwsys::lastError();
             st = kIxFileCallFailed;
         }
-        // The log stays until its blocks are surely back: writing them again is harmless.
+        // The log stays until its blocks are surely in: writing them again is harmless.
         if (st != kIxOk) return st;
-        *restored = finished ? 0 : int(change.images.size());
+        *restored = finished ? 0 : int(change.images.size() + logged.undo.size());
+        for (const LoggedChanges::Commit& c : logged.commits) *restored += int(c.images.size());
     }
     // The log goes only once the index holds the blocks; its name goes
     // from the disk before the next change makes a new one.
@@ -588,45 +923,23 @@ ixStatus ixRollBackUndoLog(std::string_view indexPath, std::string_view logPath,
     return kIxOk;
 }
 
-bool ixUndoTracksWrites(const ixFile* f) { return f->core->undo.running && f->core->undo.stopped == kIxOk; }
-
-void ixUndoWritten(ixFile* f, int64_t offset, uint32_t count, const void* bytes) {
-    ixUndoState& u = f->core->undo;
-    if (!ixUndoTracksWrites(f) || count == 0 || offset < 0) return;
-    const auto* b = static_cast<const uint8_t*>(bytes);
-    const int64_t end = offset + count;
-    if (u.finishing && end > u.finishLength) u.finishHolds = false;
-    for (int64_t block = offset / kIxBlockSize; block <= (end - 1) / kIxBlockSize; ++block) {
-        if (!isSaved(u, block)) continue;
-        const int64_t start = block * kIxBlockSize;
-        const int64_t size = block == 0 ? kIxHeaderRecord : kIxBlockSize;
-        if (start + size <= offset) continue;  // past block 0's header record: never saved
-        const bool whole = offset <= start && end >= start + size;
-        const std::optional<uint64_t> check =
-            whole ? std::optional<uint64_t>(newCheckOf(block, b + (start - offset))) : std::nullopt;
-        if (u.finishing) {
-            const auto recorded = u.newChecks.find(block);
-            if (!check || recorded == u.newChecks.end() || recorded->second != *check) u.finishHolds = false;
-        } else if (check) {
-            u.newChecks[block] = *check;
-        } else {
-            u.newChecks.erase(block);
-        }
-    }
-}
-
 ixStatus ixUndoSaveFinal(ixFile* f, bool header) {
     ixUndoState& u = f->core->undo;
     if (u.path.empty()) return kIxOk;
     if (u.stopped != kIxOk) return ixUndoStoppedStatus(f);
-    // The blocks the flush writes, and the bytes it leaves in each.
+    // The blocks the flush writes, with their new bytes.
     std::vector<int64_t> blocks;
-    std::unordered_map<int64_t, uint64_t> checks = u.newChecks;
+    std::map<int64_t, std::array<uint8_t, kIxBlockSize>> news;
     int64_t length = qwsys::fileSize(f->core->handle);
-    bool known = length >= 0;
+    if (length < 0) {
+        f->systemError = qwsys::lastError();
+        return ixUndoFailed(f, kIxFileCallFailed), kIxFileCallFailed;
+    }
     auto writes = [&](int64_t block, const uint8_t* bytes) {
         if (!isSaved(u, block)) blocks.push_back(block);
-        checks[block] = newCheckOf(block, bytes);
+        std::array<uint8_t, kIxBlockSize>& image = news[block];
+        image.fill(0);
+        std::memcpy(image.data(), bytes, block == 0 ? kIxHeaderRecord : kIxBlockSize);
         length = std::max(length, (block + 1) * kIxBlockSize);
     };
     if (header) {
@@ -637,33 +950,47 @@ ixStatus ixUndoSaveFinal(ixFile* f, bool header) {
         writes(0, record);
     }
     ixForEachUnwritten(f, [&](int32_t n, const uint8_t* block) { writes(int64_t(n) + 1, block); });
-    // A node kept for the log that the flush does not write keeps the bytes
-    // the log saves of it.
-    for (const auto& kept : u.held) {
-        if (checks.contains(kept.first)) continue;
-        blocks.push_back(kept.first);
-        checks[kept.first] = newCheckOf(kept.first, kept.second.data());
+    // The blocks the change wrote before (the pool gave them back early):
+    // as the file holds them now.
+    for (size_t w = 0; w < u.saved.size(); ++w)
+        for (uint64_t bits = u.saved[w]; bits != 0; bits &= bits - 1) {
+            const int64_t block = int64_t(w) * 64 + std::countr_zero(bits);
+            if (news.contains(block)) continue;
+            std::array<uint8_t, kIxBlockSize>& image = news[block];
+            image.fill(0);
+            if (block == 0) {
+                std::memcpy(image.data(), u.diskHeader, kIxHeaderRecord);
+                continue;
+            }
+            uint32_t got = 0;
+            if (!qwsys::fileReadAt(f->core->handle, block * kIxBlockSize, image.data(), kIxBlockSize, &got)) {
+                f->systemError = qwsys::lastError();
+                return ixUndoFailed(f, kIxReadFailed), kIxReadFailed;
+            }
+        }
+    // A node kept for the log that the flush does not write keeps its bytes.
+    for (const auto& kept : u.held)
+        if (!news.contains(kept.first)) blocks.push_back(kept.first);
+    if (news.empty() && blocks.empty() && !u.inChange) return kIxOk;
+    // What the change's blocks point at in another file is on the disk
+    // before the commit is written: a power cut may keep a log's write
+    // that was never flushed, but never before what it points at.
+    if (std::function<bool()> along = std::move(u.along); along) {
+        u.along = nullptr;
+        if (!along()) return ixUndoFailed(f, kIxFileCallFailed), kIxFileCallFailed;
     }
-    if (blocks.empty() && !u.running) return kIxOk;
     std::sort(blocks.begin(), blocks.end());
-    // Every block of the change gets its check, or none does: a block whose
-    // last bytes are not known leaves the change's end to the head's flush.
-    Finish finish;
-    finish.length = length;
-    for (const auto& [block, check] : checks) finish.checks.emplace_back(block, check);
-    for (size_t w = 0; w < u.saved.size() && known; ++w)
-        for (uint64_t bits = u.saved[w]; bits != 0 && known; bits &= bits - 1)
-            known = checks.contains(int64_t(w) * 64 + std::countr_zero(bits));
-    for (int64_t block : blocks) known = known && checks.contains(block);
-    std::sort(finish.checks.begin(), finish.checks.end());
-    ixStatus st = saveBlocks(f, blocks, known ? &finish : nullptr);
-    if (st != kIxOk) return ixUndoFailed(f, st), st;
-    if (known) {
-        u.newChecks = std::move(checks);
-        u.finishing = true;
-        u.finishHolds = true;
-        u.finishLength = length;
+    std::vector<uint8_t> table(kCommitHead + news.size() * kNewImage);
+    put32(table.data(), uint32_t(news.size()));
+    put64(table.data() + 4, uint64_t(length));
+    uint8_t* at = table.data() + kCommitHead;
+    for (const auto& [block, image] : news) {
+        put32(at, uint32_t(block));
+        std::memcpy(at + 4, image.data(), kIxBlockSize);
+        at += kNewImage;
     }
+    const ixStatus st = saveBlocks(f, blocks, &table);
+    if (st != kIxOk) return ixUndoFailed(f, st), st;
     return kIxOk;
 }
 

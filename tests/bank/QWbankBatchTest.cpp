@@ -3,6 +3,7 @@
 // last checkpoint (every item stored before the batch intact).
 #include "bank/QWbankBatch.h"
 
+#include <algorithm>
 #include <map>
 
 #include "bank/QWbankImage.h"
@@ -110,6 +111,9 @@ TEST_F(BatchTest, ACrashAtAnyWriteLeavesTheBankAsAtItsLastCheckpoint) {
         // A save writes its body at once, then the index records.
         ASSERT_GE(writes, 3);
         int sawHalfway = 0;
+        // How far the bank got: before, at the checkpoint, after; a crash
+        // at a later write never finds it less far.
+        int reached = 0;
         for (int n = 1; n <= writes; ++n) {
             SCOPED_TRACE("crash at write " + std::to_string(n));
             restore();
@@ -128,15 +132,20 @@ TEST_F(BatchTest, ACrashAtAnyWriteLeavesTheBankAsAtItsLastCheckpoint) {
                 Texts saved = before;
                 saved[3] = after[3];
                 EXPECT_TRUE(found == before || found == saved);
-            } else if (c.checkpoint && found == halfway) {
-                ++sawHalfway;
-            } else if (n == writes && found == after) {
-                // The last write is the undo log's note that the change
-                // ended, made after the index's last flush: all of the
-                // batch had reached the disk.
-            } else {
-                EXPECT_TRUE(found == before) << "question 3: " << found.at(3).substr(0, 8);
+                continue;
             }
+            // A crash after the log's write that commits a change finds the
+            // change whole: the next open writes it into the index again.
+            const int now = found == before ? 0 : c.checkpoint && found == halfway ? 1 : found == after ? 2 : -1;
+            EXPECT_GE(now, reached) << "question 3: " << found.at(3).substr(0, 8);
+            if (n == 1) {
+                EXPECT_EQ(now, 0) << "nothing is committed before the first write";
+            }
+            reached = std::max(reached, now);
+            if (now == 1) ++sawHalfway;
+        }
+        if (c.batched) {
+            EXPECT_EQ(reached, 2) << "a crash at the last write finds the batch whole";
         }
         if (c.checkpoint) {
             EXPECT_GT(sawHalfway, 0) << "a crash after the checkpoint keeps its half";
@@ -155,9 +164,9 @@ TEST_F(BatchTest, ABatchFlushesEachFileOncePerCheckpoint) {
         for (int n = 6; n <= 30; ++n) ASSERT_TRUE(storeQuestion(*bank, n, kTypeEssay, text('q', 40 * n)));
         EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 0) << "nothing is flushed item by item";
         ASSERT_TRUE(batch.checkpoint());
-        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 3)
-            << "the data file and the undo log (once for all its nodes) together, then the index: the log's end "
-               "needs no flush";
+        EXPECT_EQ(qwsys::fileFaults::callCount(Op::Flush), 2)
+            << "the data file, then the log (once for all its nodes), which commits: the index waits for a "
+               "later checkpoint of the log";
         ASSERT_TRUE(storeQuestion(*bank, 31, kTypeEssay, "last"));
         ASSERT_TRUE(batch.finish());
     }

@@ -1,7 +1,8 @@
 // The files a bank and its commands open: a bank another opener holds is
 // never replaced, a link or a pipe where a bank's file or an import's
 // source should be is refused at once (never written through, never waited
-// on), and a reader never reads a change a crash left half made.
+// on), and a reader never reads a change a crash left half made: it reads
+// the bank as the next open for writing leaves it, and writes nothing.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -23,6 +24,20 @@ protected:
         ASSERT_EQ(qwtest::runQwtool({"bank", "fill", bank, "--chapters", "1", "--questions", "5", "--seed", "4"}).exitCode,
                   0);
         path = bank + ".1";
+    }
+    // The questions of the first chapter as a reader finds them; the
+    // index and its log as they were.
+    size_t readerQuestions() {
+        const std::string index = qwtest::readFile(bank + ".i"), log = qwtest::readFile(bank + ".j");
+        QWqBank reader(&host);
+        EXPECT_TRUE(reader.open(path, QWbankOpen::ReadOnly));
+        if (!reader.isOpen() || !reader.loadChapterList()) return 0;
+        reader.readChapter(0);
+        const size_t questions = reader.currentQuestions().size();
+        reader.close();
+        EXPECT_TRUE(qwtest::readFile(bank + ".i") == index) << "a reader writes nothing";
+        EXPECT_TRUE(qwtest::readFile(bank + ".j") == log);
+        return questions;
     }
     std::string bank;
 };
@@ -75,22 +90,20 @@ TEST_F(FilesInUse, APipeIsRefusedAtOnceWhereAFileShouldBe) {
 
 TEST_F(FilesInUse, AChangeACrashLeftHalfMadeIsTakenBackBeforeAnImportReadsIt) {
     {
-        // The index's disk flush fails, and so does every later one: the
-        // change stays in the undo log for the next open.
+        // The log's flush that would commit the change fails, and so does
+        // every later one: the change, taken back in the log but not on
+        // the disk, stays in the log for the next open.
         auto open = openBank(path);
         open->readChapter(0);
-        qwsys::fileFaults::onlyFile("bank.i");
+        qwsys::fileFaults::onlyFile("bank.j");
         qwsys::fileFaults::failFrom(Op::Flush, 1);
         EXPECT_FALSE(open->deleteQuestion(3));
         open->close();
         qwsys::fileFaults::reset();
     }
     ASSERT_TRUE(QWbankChangePending(path));
-    // A reader refuses the bank instead of reading the change half made.
-    QWqBank reader(&host);
-    EXPECT_FALSE(reader.open(path, QWbankOpen::ReadOnly));
-    EXPECT_EQ(reader.statusWord(), QWstatusWord::bank(kBankChangePending));
-    EXPECT_EQ(reader.openRefusal().file, bank + ".j");
+    // A reader reads the bank without the change half made, and leaves it.
+    EXPECT_EQ(readerQuestions(), 5u) << "question 3 was never deleted";
     // Chapter > Import takes the change back first, and copies the bank as it was.
     const std::string target = dir.file("target");
     ASSERT_EQ(qwtest::runQwtool({"bank", "create", target, "Target"}).exitCode, 0);
@@ -102,6 +115,28 @@ TEST_F(FilesInUse, AChangeACrashLeftHalfMadeIsTakenBackBeforeAnImportReadsIt) {
     ASSERT_EQ(imported->chapterCount(), 1) << "chapter 7 alone";
     imported->readChapter(0);
     EXPECT_EQ(imported->currentQuestions().size(), 5u) << "question 3 was never deleted";
+}
+
+TEST_F(FilesInUse, AReaderSeesAChangeCommittedInTheLogThatTheIndexLacks) {
+    const std::string index = bank + ".i", log = bank + ".j";
+    const std::string before = qwtest::readFile(index);
+    std::string committed;
+    {
+        auto open = openBank(path);
+        open->readChapter(0);
+        ASSERT_TRUE(open->deleteQuestion(3));
+        // The change is committed in the log; the index is not flushed.
+        committed = qwtest::readFile(log);
+        open->close();
+    }
+    // A power cut kept the log's flush and none of the index's writes.
+    qwtest::writeFile(index, before);
+    qwtest::writeFile(log, committed);
+    ASSERT_TRUE(QWbankChangePending(path));
+    EXPECT_EQ(readerQuestions(), 4u) << "question 3 was deleted";
+    auto open = openBank(path);
+    open->readChapter(0);
+    EXPECT_EQ(open->currentQuestions().size(), 4u);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // before the kill.  Each state is opened for writing (which takes back a
 // change the undo log holds), must verify sound and hold the bank exactly
 // as before or as after the command; after the command reported success,
-// exactly as after.
+// exactly as after.  A reader of each state (which writes nothing) sees
+// the bank the open for writing leaves.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -250,23 +251,30 @@ protected:
         for (const auto& [name, file] : disk.names) qwtest::writeFile(replay.file(name), disk.bytes.at(file));
         const std::string at = replay.file(name + ".1");
         if (!std::filesystem::exists(at)) return "no data file";
+        // A reader sees what the next open leaves, but for the header,
+        // which only an open for writing matches to the chapters.
+        const std::string seen = canonical(at);
         {
             // The program's next open, which takes back what the log holds.
             QWqBank next(&host);
             if (next.open(at, QWbankOpen::Quiet)) next.close();
         }
         *problems = QWverifyBank(at);
-        return canonical(at);
+        const std::string found = canonical(at);
+        auto body = [](const std::string& c) { return c.substr(std::min(c.size(), c.find('\n'))); };
+        if (body(seen) != body(found)) problems->push_back("a reader sees another bank:\n" + seen);
+        return found;
     }
 
     // The bank at each point where a change of the command ended on the
-    // disk (the index flushed after the undo log's segment that finishes
-    // the change, or the log's head rewritten and flushed): a pass that
-    // checkpoints (QWbankBatch::checkpoint) may stop at any of them.
+    // disk (the log's flush after its segment that commits the change, the
+    // index flushed after the undo log's segment that finishes the change,
+    // or the log's head rewritten and flushed): a pass that checkpoints
+    // (QWbankBatch::checkpoint) may stop at any of them.
     std::set<std::string> checkpoints(const Record& r) {
         std::set<std::string> found;
         Disk disk = r.start;
-        bool finishing = false;
+        bool finishing = false, committing = false;
         for (size_t at = 0; at < r.steps.size(); ++at) {
             apply(disk, r.steps[at]);
             const Call& c = r.steps[at].call;
@@ -275,10 +283,14 @@ protected:
             if (log && c.kind == Call::Kind::Write && c.bytes.size() > 32) {
                 const size_t segment = c.offset == 0 ? 32 : 0;
                 finishing = c.bytes.compare(segment, 4, "IXUF") == 0;
+                committing = c.bytes.compare(segment, 4, "IXUC") == 0;
             }
             const bool indexEnds = index && c.kind == Call::Kind::Flush && finishing;
             if (indexEnds) finishing = false;
-            if (indexEnds || (c.kind == Call::Kind::Flush && before != nullptr && before->kind == Call::Kind::Write &&
+            const bool commits = log && c.kind == Call::Kind::Flush && committing;
+            if (commits) committing = false;
+            if (indexEnds || commits ||
+                (c.kind == Call::Kind::Flush && before != nullptr && before->kind == Call::Kind::Write &&
                               before->offset == 0 && before->bytes.size() == 32 &&
                               r.steps[at - 1].file == r.steps[at].file)) {
                 std::vector<std::string> unused;

@@ -123,7 +123,8 @@ TEST_F(BankFaults, EveryFailedWriteOfAFigureDeletionIsReportedAndLeavesNoDanglin
         for (int n = 1; n <= 5; ++n)
             EXPECT_EQ(questionRecord(*bank, n).figure, n % 2 == 1 ? 0 : 1) << "question " << n;
     }
-    ASSERT_GT(writes, 3);
+    // The log's segment that commits the deletion, then the index's writes.
+    ASSERT_GE(writes, 3);
     for (int n = 1; n <= writes; ++n) {
         SCOPED_TRACE("write " + std::to_string(n));
         restore();

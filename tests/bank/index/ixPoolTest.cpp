@@ -314,8 +314,10 @@ TEST_F(PoolTest, AFlushOfNodesWaitingBehindThatFailsIsTakenBack) {
 
 // A change that adds nodes (the file grows) and is taken back leaves the
 // file exactly as the change found it, its length included: at once
-// (ixUndoChange), and at the next open after its flush failed at any of
-// its writes (the log's, the file's growth, the header's, a run of nodes).
+// (ixUndoChange), and at the next open after its flush failed at the log's
+// write; after a failure of a later write (the file's growth, the
+// header's, a run of nodes) the next open finds the change committed and
+// leaves the file exactly as the change made it.
 TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
     fill(20);
     const int32_t keys = f.core->header.serial - 1;  // the file holds keys 0 to keys - 1
@@ -350,13 +352,12 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
             if (failing == 0 && when == TakeBack::AtTheNextOpen) continue;
             SCOPED_TRACE(testing::Message() << "write " << failing << (when == TakeBack::Now ? ", now" : ", at open"));
             grow();
-            bool logEnded = false;
             if (failing > 0) {
                 qwsys::fileFaults::failNth(qwsys::fileFaults::Op::Write, failing);
-                logEnded = ixFlush(&f) == kIxOk;  // only the log's note that the change ended failed
+                EXPECT_NE(ixFlush(&f), kIxOk);
                 qwsys::fileFaults::reset();
             }
-            if (when == TakeBack::Now && !logEnded) {
+            if (when == TakeBack::Now) {
                 ASSERT_EQ(ixUndoChange(&f), kIxOk);
             } else {
                 // The program stops with the change under way.
@@ -367,10 +368,12 @@ TEST_F(PoolTest, AChangeThatGrewTheFileIsTakenBackToItsFormerLength) {
                 // growth left where no log reached the disk to say so.
                 reopen();
             }
-            // The last write is the log's note that the change ended, after
-            // the index's flush: the next open finds the change whole, and
-            // it stays.  (A close counts a change of its own.)
-            const std::string& expected = failing == flushWrites && when == TakeBack::AtTheNextOpen ? grown : before;
+            // The first write is the log's segment that commits the change,
+            // flushed before the index is written: a program that stops
+            // after it leaves a change the next open writes whole again.
+            // Taken back at once, the commit is cancelled first.  (A close
+            // counts a change of its own.)
+            const std::string& expected = failing > 1 && when == TakeBack::AtTheNextOpen ? grown : before;
             EXPECT_EQ(bytes().size(), expected.size());
             EXPECT_TRUE(bytes() == expected) << "the file as the change found it, or left it whole";
             closeAndVerify();

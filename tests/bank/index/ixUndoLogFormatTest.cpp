@@ -1,8 +1,9 @@
-// The undo log's bytes as the next open reads them: a log of this version
-// counts only the segments that check, and a change whose finishing
-// segment's checks the index all matches stays; a log of earlier versions
-// (a 16-byte head, images without segments, never flushed) is still taken
-// back, but its head alone cuts nothing.
+// The log's bytes as the next open reads them: a log of this version
+// counts only the segments that check, and a change whose commit segment
+// is whole is written into the index again whatever of it the index lost;
+// logs of earlier versions (segments of old images under a head "IXUJ";
+// a 16-byte head and images without segments, never flushed) are still
+// taken back, but the oldest's head alone cuts nothing.
 #include <cstring>
 #include <string>
 
@@ -34,9 +35,9 @@ std::string image(uint32_t change, int32_t block, const std::string& bytes) {
     return out + bytes;
 }
 
-// A head of this version, running or not.
-std::string head(uint32_t change, bool running, uint32_t blocks) {
-    std::string h = "IXUJ";
+// A head of this version (or, by its magic, of the version before), running or not.
+std::string head(uint32_t change, bool running, uint32_t blocks, const char* magic = "IXRJ") {
+    std::string h = magic;
     put32(h, change);
     put32(h, running ? 1 : 0);
     put32(h, blocks);
@@ -70,9 +71,9 @@ protected:
         qwtest::writeFile(path, changed);
     }
     // A change of every record's data, flushed: the index as it left it,
-    // and its log as a power cut right after the index's flush can leave
-    // it (its head still running).
-    void finishChange(std::string* after, std::string* runningLog) {
+    // and its log as a power cut right after the flush can leave it (the
+    // change committed, its head running).
+    void commitChange(std::string* after, std::string* runningLog) {
         reopen();
         ixKeepUndoLog(&f, log);
         ASSERT_EQ(ixSetWriteMode(&f, kIxWriteDeferred), kIxOk);
@@ -84,9 +85,9 @@ protected:
         *after = bytes();
         *runningLog = qwtest::readFile(log);
         ASSERT_GT(runningLog->size(), 32u);
-        ASSERT_EQ(runningLog->compare(32, 4, "IXUF"), 0) << "one segment finishes the change";
-        const std::string ended = runningLog->substr(0, 32);
-        *runningLog = head(get32(ended, 4), true, get32(ended, 12)) + runningLog->substr(32);
+        ASSERT_EQ(runningLog->compare(32, 4, "IXUC"), 0) << "one segment commits the change";
+        const std::string started = runningLog->substr(0, 32);
+        ASSERT_EQ(started, head(get32(started, 4), true, get32(started, 12)));
         // The close's own change is no part of it.
         ASSERT_EQ(ixClose(&f), kIxOk);
         qwtest::writeFile(path, *after);
@@ -100,22 +101,21 @@ protected:
     std::string before;
 };
 
-TEST_F(UndoLogFormat, ARunningLogOverTheIndexItsChangeFinishedTakesNothingBack) {
+TEST_F(UndoLogFormat, ACommittedChangeOverTheIndexItLeftChangesNothing) {
     std::string after, runningLog;
-    finishChange(&after, &runningLog);
+    commitChange(&after, &runningLog);
     ASSERT_FALSE(after == before);
     qwtest::writeFile(log, runningLog);
     EXPECT_TRUE(ixUndoLogPending(log));
     int restored = -1;
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
-    EXPECT_EQ(restored, 0);
     EXPECT_TRUE(bytes() == after) << "a change reported done stays done";
     EXPECT_FALSE(qwsys::fileExists(log));
 }
 
-TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
+TEST_F(UndoLogFormat, ACommittedChangeTheIndexLostIsWrittenAgain) {
     std::string after, runningLog;
-    finishChange(&after, &runningLog);
+    commitChange(&after, &runningLog);
     // Each block the change wrote, in turn: never written (its old bytes),
     // or torn (its first half new, the rest old); and the file's end cut
     // where the change had made it longer.
@@ -132,7 +132,7 @@ TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
             int restored = 0;
             ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
             EXPECT_GT(restored, 0);
-            EXPECT_TRUE(bytes() == before);
+            EXPECT_TRUE(bytes() == after);
         }
     }
     if (after.size() > before.size()) {
@@ -140,8 +140,84 @@ TEST_F(UndoLogFormat, AChangeThatDidNotReachTheIndexWholeIsTakenBack) {
         qwtest::writeFile(log, runningLog);
         int restored = 0;
         ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
-        EXPECT_TRUE(bytes() == before);
+        EXPECT_TRUE(bytes() == after);
     }
+}
+
+TEST_F(UndoLogFormat, AChangeWhoseCommitIsNotWholeChangesNothing) {
+    std::string after, runningLog;
+    commitChange(&after, &runningLog);
+    // The index is written only after the commit's flush: a commit torn
+    // anywhere (a byte of its new images, its last byte, its end cut)
+    // leaves the index as the change found it.
+    // The commit's bytes: its head, its old images, its new ones (zeros
+    // follow them where the log grew by a step).
+    const size_t table = 32 + 16 + size_t(get32(runningLog, 40)) * 1040;
+    const size_t used = table + 12 + size_t(get32(runningLog, table)) * 1028;
+    ASSERT_LE(used, runningLog.size());
+    for (const size_t at : {used / 2, used - 1}) {
+        std::string torn = runningLog;
+        torn[at] ^= 1;
+        qwtest::writeFile(path, before);
+        qwtest::writeFile(log, torn);
+        EXPECT_FALSE(ixUndoLogPending(log));
+        int restored = -1;
+        ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+        EXPECT_EQ(restored, 0);
+        EXPECT_TRUE(bytes() == before) << at;
+    }
+    qwtest::writeFile(path, before);
+    qwtest::writeFile(log, runningLog.substr(0, used - 1));
+    int restored = -1;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_TRUE(bytes() == before);
+}
+
+TEST_F(UndoLogFormat, ALogOfTheVersionBeforeIsReadAsItWas) {
+    // Its head "IXUJ" and a finishing segment "IXUF" holding node 1's old
+    // block and the check of the bytes the change left there: an index that
+    // matches it keeps the change, one that does not is taken back.
+    damageNode();
+    const std::string changed = bytes();
+    auto check64 = [](const std::string& block) {
+        uint64_t h = 14695981039346656037ull;
+        for (size_t at = 0; at < block.size(); at += 8) {
+            uint64_t word = 0;
+            for (int i = 7; i >= 0; --i) word = word << 8 | uint8_t(block[at + size_t(i)]);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        return h;
+    };
+    auto put64 = [](std::string& s, uint64_t v) {
+        put32(s, uint32_t(v >> 32));
+        put32(s, uint32_t(v));
+    };
+    const std::string h = head(5, true, uint32_t(before.size() / kIxBlockSize), "IXUJ");
+    const std::string img = image(5, 2, block(2));
+    std::string table;
+    put32(table, 1);
+    put64(table, changed.size());
+    put32(table, 2);
+    put64(table, check64(changed.substr(2 * kIxBlockSize, kIxBlockSize)));
+    std::string segment = "IXUF";
+    put32(segment, 5);
+    put32(segment, 1);
+    put32(segment, fnv(fnv(fnv(2166136261u, segment), img.substr(12, 4)), table));
+    const std::string oldLog = h + segment + img + table;
+    qwtest::writeFile(log, oldLog);
+    EXPECT_TRUE(ixUndoLogPending(log));
+    int restored = -1;
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 0);
+    EXPECT_TRUE(bytes() == changed) << "the change reached the index whole";
+    // Node 1's block torn: its old bytes come back.
+    std::string torn = changed;
+    torn.replace(2 * kIxBlockSize + 512, 512, before, 2 * kIxBlockSize + 512, 512);
+    qwtest::writeFile(path, torn);
+    qwtest::writeFile(log, oldLog);
+    ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
+    EXPECT_EQ(restored, 1);
+    EXPECT_TRUE(bytes() == before);
 }
 
 TEST_F(UndoLogFormat, ALogOfAnEarlierVersionIsStillTakenBack) {
@@ -166,14 +242,10 @@ TEST_F(UndoLogFormat, TheHeadAloneOfAnEarlierLogCutsNothing) {
 }
 
 TEST_F(UndoLogFormat, OnlyTheSegmentsThatCheckAreTakenBack) {
-    // Two segments of a change; the second never reached the disk whole
-    // (one byte of its image is off), so none of its writes followed it.
-    std::string head = "IXUJ";
-    put32(head, 7);
-    put32(head, 1);
-    put32(head, uint32_t(before.size() / kIxBlockSize));
-    head.resize(28, '\0');
-    put32(head, fnv(2166136261u, head));
+    // A log of the version before: two segments of a change; the second
+    // never reached the disk whole (one byte of its image is off), so none
+    // of its writes followed it.
+    std::string logHead = head(7, true, uint32_t(before.size() / kIxBlockSize), "IXUJ");
     auto segment = [](uint32_t change, const std::string& img) {
         std::string s = "IXUS";
         put32(s, change);
@@ -184,15 +256,15 @@ TEST_F(UndoLogFormat, OnlyTheSegmentsThatCheckAreTakenBack) {
     damageNode();
     std::string second = segment(7, image(7, 3, std::string(kIxBlockSize, 'x')));
     second[40] ^= 1;
-    qwtest::writeFile(log, head + segment(7, image(7, 2, block(2))) + second);
+    qwtest::writeFile(log, logHead + segment(7, image(7, 2, block(2))) + second);
     int restored = 0;
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
     EXPECT_EQ(restored, 1);
     EXPECT_TRUE(bytes() == before);
     // A head that does not check undoes nothing.
     damageNode();
-    head[5] ^= 1;
-    qwtest::writeFile(log, head + segment(7, image(7, 2, block(2))));
+    logHead[5] ^= 1;
+    qwtest::writeFile(log, logHead + segment(7, image(7, 2, block(2))));
     ASSERT_EQ(ixRollBackUndoLog(path, log, &restored), kIxOk);
     EXPECT_EQ(restored, 0);
 }
