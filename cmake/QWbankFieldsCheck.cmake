@@ -25,10 +25,6 @@ endforeach()
 string(JOIN "|" names ${fields})
 set(named "([.]|->)[ \t]*(${names})([^A-Za-z0-9_]|$)")
 
-macro(check_lines file lines)
-  qw_code_lines_matching(${file} ${lines} "${named}" problems)
-endmacro()
-
 # The folders beside bank/, the build folders left out.
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
 list(FILTER folders EXCLUDE REGEX "^(build.*|[.].*|bank)$")
@@ -39,14 +35,8 @@ foreach(folder ${folders})
     list(APPEND sources ${found})
   endif()
 endforeach()
-foreach(source ${sources})
-  qw_source_lines(${ROOT}/${source} lines)
-  check_lines(${source} lines)
-endforeach()
-if(DEFINED PLANT)
-  set(planted "void planted(QWqBank& bank) {" "    bank.chapterCount_ = 0," "}")
-  check_lines(${PLANT}/planted.cpp planted)
-endif()
+qw_sources_matching(${ROOT} sources "${named}" problems)
+qw_planted_matching("${named}" problems "void planted(QWqBank& bank) {" "    bank.chapterCount_ = 0," "}")
 
 qw_end_check(problems "line(s) outside bank/ name the bank store's fields: read its views, call its named changes"
              "no code outside bank/ names the bank store's fields")

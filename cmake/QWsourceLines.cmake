@@ -42,3 +42,28 @@ function(qw_code_lines_matching _qw_file _qw_lines _qw_pattern _qw_out)
   endforeach()
   set(${_qw_out} "${_qw_found}" PARENT_SCOPE)
 endfunction()
+
+# Adds to the list named by `out` the matching code lines (as
+# qw_code_lines_matching gives them) of every source in the list named by
+# `sources`, paths relative to `root`.  Its variables are named apart from
+# qw_code_lines_matching's parameters, which would hide them.
+function(qw_sources_matching _qws_root _qws_sources _qws_pattern _qws_out)
+  set(_qws_found ${${_qws_out}})
+  foreach(_qws_source IN LISTS ${_qws_sources})
+    qw_source_lines(${_qws_root}/${_qws_source} _qws_lines)
+    qw_code_lines_matching(${_qws_source} _qws_lines "${_qws_pattern}" _qws_found)
+  endforeach()
+  set(${_qws_out} "${_qws_found}" PARENT_SCOPE)
+endfunction()
+
+# With -DPLANT=<folder>, the same for one make-believe file,
+# <folder>/planted.cpp, whose lines are the arguments after `out`: a test
+# sees the check catch them.
+function(qw_planted_matching _qws_pattern _qws_out)
+  if(DEFINED PLANT)
+    set(_qws_found ${${_qws_out}})
+    set(_qws_lines ${ARGN})
+    qw_code_lines_matching(${PLANT}/planted.cpp _qws_lines "${_qws_pattern}" _qws_found)
+    set(${_qws_out} "${_qws_found}" PARENT_SCOPE)
+  endif()
+endfunction()
