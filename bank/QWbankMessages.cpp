@@ -45,9 +45,6 @@ QWbankMessage QWopenFailureMessage(const QWqBank& bank) {
             case kBankDamaged:
             case kBankIndexNotOpened:
                 return {kMsgBankFileDamaged, {file}};
-            case kBankChangePending:
-                return {kMsgBankOpenFailed,
-                        {file + "\nA change to the bank was cut short; open the bank itself once to take it back"}};
             case kBankTooManyChapters:
                 return {kMsgBankTooManyChapters, {std::to_string(bank.header().chapterCount), std::to_string(kMaxChapters)}};
             case kBankTooManyQuestions:

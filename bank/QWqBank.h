@@ -46,7 +46,6 @@ enum QWbankStatus : int32_t {
     kBankTooManyQuestions = 1994, // a chapter counts more questions than the program can process
     kBankTooManyFigures = 1993,   // a chapter counts more figures than the program can process
     kBankIndexNotOpened = -43,    // the index file could not be opened
-    kBankChangePending = 1992,    // a read-only open found a change a crash left for a writing open to take back
 };
 
 // What opening a bank does besides opening it: the application's open

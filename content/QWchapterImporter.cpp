@@ -38,8 +38,9 @@ std::unique_ptr<QWqBank> QWchapterImporter::openSource(const QWqBank& open, cons
     // through the application, which acts on the open bank.
     // Refused as the program's own open refuses it: what the file is, named.
     auto source = std::make_unique<QWqBank>(nullptr);
-    // A change a crash left half made in it is taken back first, as its own
-    // open would; where it cannot be, the reading open below refuses the bank.
+    // A change a crash left in its log is settled first, as its own open
+    // would; where it cannot be, the reading open below reads the bank as
+    // the log leaves it.
     if (QWbankChangePending(data) && source->open(data, QWbankOpen::Quiet)) source->close();
     if (!source->openAndCheck(data, QWbankOpen::ReadOnly)) {
         QWreportOpenFailure(*source);
